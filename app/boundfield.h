@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+
+namespace zolb {
+
+namespace store { class DataSource; }
+
+// Ties a display box to a field: after every move it shows the current record's value.
+void bindField(store::DataSource *source, QLineEdit *box, const QString &field);
+
+} // namespace zolb

@@ -1,0 +1,194 @@
+#include "app/mainwindow.h"
+
+#include "app/session.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace zolb {
+
+namespace {
+
+struct ToolbarButton {
+    int position;
+    const char *icon;
+    const char *tooltip;
+    std::optional<ScreenId> screen; // none: "SALIR"
+};
+
+const ToolbarButton kButtons[] = {
+    { 2, "fuentes/expedir.ico", "CREACION ZOLB", ScreenId::Expedicion },
+    { 4, "fuentes/cliente.ico", "CONTRATANTE", ScreenId::Contratante },
+    { 6, "fuentes/conductor.ico", "CONDUCTORES", ScreenId::Conductores },
+    { 8, "fuentes/vehiculo.ico", "VEHICULOS", ScreenId::Vehiculos },
+    { 10, "fuentes/empresa.ico", "EMPRESA", ScreenId::Empresa },
+    { 29, "fuentes/reverso.ico", "IMPRIMIR REVERSO", ScreenId::Reverso },
+    { 31, "fuentes/consulta.ico", "CONSULTAS", ScreenId::Consulta },
+    { 33, "fuentes/salir.ico", "SALIR", std::nullopt },
+};
+
+bool needsDatabase(ScreenId id)
+{
+    return id != ScreenId::Reverso;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Session &session, QWidget *parent)
+    : QMainWindow(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("principal"));
+    setWindowTitle(QStringLiteral("GENERACION DEL ZOLB"));
+    resizeToDesign();
+    createWorkspace();
+    createToolBar();
+}
+
+int MainWindow::twips(int value) const
+{
+    return qRound(value * logicalDpiX() / 1440.0);
+}
+
+void MainWindow::resizeToDesign()
+{
+    resize(twips(17835), twips(12000));
+}
+
+void MainWindow::createWorkspace()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *strip = new QFrame(central);
+    strip->setObjectName(QStringLiteral("Picture1"));
+    strip->setFixedHeight(std::max(1, twips(15)));
+    layout->addWidget(strip);
+
+    m_mdiArea = new QMdiArea(central);
+    m_mdiArea->setObjectName(QStringLiteral("MDIForm"));
+    m_mdiArea->setBackground(palette().brush(QPalette::Dark));
+    // A missing or unreadable background leaves the workspace colour.
+    const QPixmap background(m_session.file(QStringLiteral("fondo1.jpg")));
+    if (!background.isNull())
+        m_mdiArea->setBackground(background);
+    layout->addWidget(m_mdiArea);
+    setCentralWidget(central);
+}
+
+void MainWindow::createToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("Toolbar1"));
+    m_toolBar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const int buttonSize = twips(785);
+    m_toolBar->setIconSize(QSize(buttonSize * 3 / 4, buttonSize * 3 / 4));
+
+    for (int position = 1; position <= kToolbarPositions; ++position) {
+        const auto *button = std::find_if(std::begin(kButtons), std::end(kButtons),
+                                          [position](const ToolbarButton &b) { return b.position == position; });
+        if (button == std::end(kButtons)) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        // A missing or unreadable icon file gives a button without a picture.
+        QIcon icon(m_session.file(QLatin1String(button->icon)));
+        if (icon.availableSizes().isEmpty())
+            icon = QIcon();
+        auto *action = m_toolBar->addAction(icon, QString());
+        action->setObjectName(QStringLiteral("Toolbar1(%1)").arg(position));
+        action->setToolTip(QLatin1String(button->tooltip));
+        action->setIconText(QLatin1String(button->tooltip));
+        if (QWidget *widget = m_toolBar->widgetForAction(action))
+            widget->setFixedSize(buttonSize, buttonSize);
+        connect(action, &QAction::triggered, this, [this, position] { pressToolbarPosition(position); });
+        m_positionActions.insert(position, action);
+    }
+}
+
+void MainWindow::registerScreen(ScreenId id, ScreenFactory factory)
+{
+    m_factories.insert(id, std::move(factory));
+}
+
+void MainWindow::setDatabaseAvailable(bool available)
+{
+    for (const ToolbarButton &button : kButtons) {
+        if (button.screen && needsDatabase(*button.screen))
+            m_positionActions.value(button.position)->setEnabled(available);
+    }
+}
+
+void MainWindow::pressToolbarPosition(int position)
+{
+    const auto *button = std::find_if(std::begin(kButtons), std::end(kButtons),
+                                      [position](const ToolbarButton &b) { return b.position == position; });
+    if (button == std::end(kButtons) || !m_positionActions.value(position)->isEnabled())
+        return;
+    if (!button->screen) {
+        close();
+        return;
+    }
+    showScreen(*button->screen);
+}
+
+QWidget *MainWindow::findScreen(ScreenId id) const
+{
+    const QPointer<QMdiSubWindow> window = m_openScreens.value(id);
+    return window ? window->widget() : nullptr;
+}
+
+QWidget *MainWindow::openScreen(ScreenId id)
+{
+    if (QWidget *open = findScreen(id))
+        return open;
+    const auto factory = m_factories.constFind(id);
+    if (factory == m_factories.constEnd())
+        return nullptr; // not built into this program
+    QWidget *screen = (*factory)(m_session);
+    if (!screen)
+        return nullptr;
+    QMdiSubWindow *window = m_mdiArea->addSubWindow(screen);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(screen->windowTitle());
+    m_openScreens.insert(id, window);
+    return screen;
+}
+
+QWidget *MainWindow::showScreen(ScreenId id)
+{
+    QWidget *screen = openScreen(id);
+    if (!screen)
+        return nullptr;
+    QMdiSubWindow *window = m_openScreens.value(id);
+    window->showMaximized();
+    m_mdiArea->setActiveSubWindow(window);
+    window->raise();
+    return screen;
+}
+
+void MainWindow::closeScreen(ScreenId id)
+{
+    if (QMdiSubWindow *window = m_openScreens.value(id))
+        window->close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Every screen closes without a question and without saving.
+    m_mdiArea->closeAllSubWindows();
+    event->accept();
+}
+
+} // namespace zolb

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/screenhost.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+
+#include <functional>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+
+namespace zolb {
+
+struct Session;
+
+// "GENERACION DEL ZOLB": the frame whose toolbar opens each screen as a maximised child window.
+class MainWindow : public QMainWindow, public ScreenHost
+{
+    Q_OBJECT
+
+public:
+    using ScreenFactory = std::function<QWidget *(Session &)>;
+
+    explicit MainWindow(Session &session, QWidget *parent = nullptr);
+
+    void registerScreen(ScreenId id, ScreenFactory factory);
+    // Without a database only the screens that need none can be opened.
+    void setDatabaseAvailable(bool available);
+
+    // The toolbar dispatches on the position alone; separators do nothing.
+    void pressToolbarPosition(int position);
+    QAction *toolbarAction(int position) const { return m_positionActions.value(position); }
+    QToolBar *toolBar() const { return m_toolBar; }
+    QMdiArea *mdiArea() const { return m_mdiArea; }
+
+    QWidget *findScreen(ScreenId id) const override;
+    QWidget *openScreen(ScreenId id) override;
+    QWidget *showScreen(ScreenId id) override;
+    void closeScreen(ScreenId id) override;
+
+    static constexpr int kToolbarPositions = 33;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void resizeToDesign();
+    void createWorkspace();
+    void createToolBar();
+    int twips(int value) const;
+
+    Session &m_session;
+    QMdiArea *m_mdiArea = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QMap<int, QAction *> m_positionActions;
+    QHash<ScreenId, ScreenFactory> m_factories;
+    QHash<ScreenId, QPointer<QMdiSubWindow>> m_openScreens;
+};
+
+} // namespace zolb

@@ -1,0 +1,17 @@
+#include "app/platecompletion.h"
+
+namespace zolb {
+
+QString completePlate(const QStringList &plates, const QString &typed)
+{
+    if (typed.isEmpty())
+        return typed;
+    QString text = typed;
+    for (const QString &plate : plates) {
+        if (plate.mid(4).trimmed() == text.trimmed())
+            text = plate;
+    }
+    return text;
+}
+
+} // namespace zolb

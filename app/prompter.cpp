@@ -1,0 +1,55 @@
+#include "app/prompter.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zolb {
+
+namespace {
+
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString titleOrDefault(const QString &title)
+{
+    return title.isEmpty() ? kDefaultTitle : title;
+}
+
+} // namespace
+
+void MessageBoxPrompter::message(QWidget *parent, const QString &text, MessageIcon icon, const QString &title)
+{
+    QMessageBox box(boxIcon(icon), titleOrDefault(title), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool MessageBoxPrompter::question(QWidget *parent, const QString &text, MessageIcon icon, const QString &title)
+{
+    QMessageBox box(boxIcon(icon), titleOrDefault(title), text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> MessageBoxPrompter::input(QWidget *parent, const QString &prompt, const QString &title)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(titleOrDefault(title));
+    dialog.setLabelText(prompt);
+    dialog.setOkButtonText(QStringLiteral("Aceptar"));
+    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+} // namespace zolb

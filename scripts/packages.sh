@@ -1,0 +1,28 @@
+# Debian packages the project builds, runs and tests with; sourced by scripts/run and scripts/test.
+ZOLB_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev
+  libqrencode-dev
+  fonts-liberation fonts-dejavu-core
+)
+# Only the tests read PDFs and QR codes back, and compare with outside encoders.
+ZOLB_TEST_PACKAGES=(poppler-utils zbar-tools qrencode)
+
+zolb_install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+zolb_configure_and_build() {
+  local build="$1"
+  [ -f "$build/build.ninja" ] || cmake -S "$ZOLB_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$build" --parallel "$(nproc)"
+}

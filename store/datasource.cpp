@@ -1,0 +1,285 @@
+#include "store/datasource.h"
+
+#include "store/collation.h"
+#include "store/schema.h"
+
+#include <QSqlError>
+
+#include <algorithm>
+
+namespace zolb::store {
+
+RecordSource RecordSource::wholeTable(const QString &table)
+{
+    return { table, {}, {}, {} };
+}
+
+RecordSource RecordSource::whereEquals(const QString &table, const QString &field, const QVariant &value,
+                                       const QStringList &columns)
+{
+    return { table, columns, field + QStringLiteral(" = ?"), { value } };
+}
+
+RecordSource RecordSource::whereStartsWith(const QString &table, const QString &field, const QString &prefix,
+                                           const QStringList &columns)
+{
+    // A range on the case-ignoring collation: the index serves it and wildcards mean nothing.
+    return { table, columns, QStringLiteral("%1 >= ? AND %1 < ?").arg(field),
+             { prefix, prefixUpperBound(prefix) } };
+}
+
+DataSource::DataSource(Database database, QObject *parent)
+    : QObject(parent)
+    , m_database(std::move(database))
+{
+}
+
+void DataSource::setRecordSource(const RecordSource &source)
+{
+    m_source = source;
+}
+
+QString DataSource::fromClause() const
+{
+    QString from = QStringLiteral(" FROM ") + m_source.table;
+    if (!m_source.where.isEmpty())
+        from += QStringLiteral(" WHERE ") + m_source.where;
+    return from;
+}
+
+bool DataSource::fail(const QString &action, const QSqlQuery &query)
+{
+    m_lastError = query.lastError().text();
+    m_database.reportError(action, query.lastError());
+    return false;
+}
+
+bool DataSource::refresh()
+{
+    cancelUpdate();
+    m_rowIds.clear();
+    m_current = {};
+    m_position = -1;
+    if (columnNames(m_source.table).isEmpty()) {
+        m_lastError = QStringLiteral("tabla desconocida: %1").arg(m_source.table);
+        m_database.reportError(QStringLiteral("leer los registros"), QSqlError(m_lastError));
+        emit currentChanged();
+        return false;
+    }
+    QSqlQuery query(m_database.connection());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT rowid") + fromClause() + QStringLiteral(" ORDER BY rowid"));
+    for (const QVariant &v : std::as_const(m_source.values))
+        query.addBindValue(v);
+    if (!query.exec()) {
+        emit currentChanged();
+        return fail(QStringLiteral("leer los registros"), query);
+    }
+    while (query.next())
+        m_rowIds.append(query.value(0).toLongLong());
+    setPosition(m_rowIds.isEmpty() ? -1 : 0);
+    return true;
+}
+
+void DataSource::setPosition(int position)
+{
+    m_position = position;
+    m_current = {};
+    if (hasCurrent())
+        loadCurrent();
+    emit currentChanged();
+}
+
+bool DataSource::loadCurrent()
+{
+    const QString columns = m_source.columns.isEmpty() ? QStringLiteral("*") : m_source.columns.join(QLatin1Char(','));
+    QSqlQuery query(m_database.connection());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columns, m_source.table));
+    query.addBindValue(m_rowIds.at(m_position));
+    if (!query.exec())
+        return fail(QStringLiteral("leer el registro"), query);
+    if (!query.next())
+        return false; // removed meanwhile: the record reads as empty
+    m_current = query.record();
+    return true;
+}
+
+void DataSource::moveFirst()
+{
+    if (!isEmpty())
+        setPosition(0);
+}
+
+void DataSource::moveLast()
+{
+    if (!isEmpty())
+        setPosition(recordCount() - 1);
+}
+
+void DataSource::moveNext()
+{
+    if (!isEmpty())
+        setPosition(std::min(m_position + 1, recordCount()));
+}
+
+void DataSource::movePrevious()
+{
+    if (!isEmpty())
+        setPosition(std::max(m_position - 1, -1));
+}
+
+QString DataSource::canonicalField(const QString &field) const
+{
+    const QStringList names = columnNames(m_source.table);
+    const auto it = std::find_if(names.begin(), names.end(), [&](const QString &name) {
+        return name.compare(field, Qt::CaseInsensitive) == 0;
+    });
+    return it == names.end() ? QString() : *it;
+}
+
+bool DataSource::findFirst(const QString &field, const QVariant &value)
+{
+    m_noMatch = true;
+    const QString column = canonicalField(field);
+    if (column.isEmpty() || isEmpty())
+        return false;
+    QSqlQuery query(m_database.connection());
+    query.setForwardOnly(true);
+    QString condition = column + QStringLiteral(" = ?");
+    if (!m_source.where.isEmpty())
+        condition = QStringLiteral("(%1) AND %2").arg(m_source.where, condition);
+    query.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid").arg(m_source.table, condition));
+    for (const QVariant &v : std::as_const(m_source.values))
+        query.addBindValue(v);
+    query.addBindValue(value);
+    if (!query.exec())
+        return fail(QStringLiteral("buscar el registro"), query);
+    // The first match that is still part of this set (rows added since the last read are not).
+    while (query.next()) {
+        const qint64 rowId = query.value(0).toLongLong();
+        const auto it = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), rowId);
+        if (it != m_rowIds.end() && *it == rowId) {
+            m_noMatch = false;
+            setPosition(int(it - m_rowIds.begin()));
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant DataSource::value(const QString &field) const
+{
+    return m_current.value(field);
+}
+
+QVariant DataSource::value(int column) const
+{
+    return m_current.value(column);
+}
+
+QString DataSource::text(const QString &field) const
+{
+    const QVariant v = value(field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+void DataSource::addNew()
+{
+    m_pending = Pending::Add;
+    m_pendingValues.clear();
+    m_pendingOrder.clear();
+}
+
+void DataSource::edit()
+{
+    if (!hasCurrent())
+        return;
+    m_pending = Pending::Edit;
+    m_pendingValues.clear();
+    m_pendingOrder.clear();
+}
+
+void DataSource::setValue(const QString &field, const QVariant &value)
+{
+    const QString column = canonicalField(field);
+    if (m_pending == Pending::None || column.isEmpty())
+        return;
+    if (!m_pendingValues.contains(column))
+        m_pendingOrder.append(column);
+    m_pendingValues.insert(column, value);
+}
+
+void DataSource::cancelUpdate()
+{
+    m_pending = Pending::None;
+    m_pendingValues.clear();
+    m_pendingOrder.clear();
+}
+
+bool DataSource::update()
+{
+    if (m_pending == Pending::None)
+        return false;
+    QSqlQuery query(m_database.connection());
+    if (m_pending == Pending::Add) {
+        if (m_pendingOrder.isEmpty()) {
+            query.prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_source.table));
+        } else {
+            const QStringList marks(m_pendingOrder.size(), QStringLiteral("?"));
+            query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(m_source.table, m_pendingOrder.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        }
+    } else {
+        if (m_pendingOrder.isEmpty()) {
+            cancelUpdate();
+            m_lastModified = m_rowIds.value(m_position, -1);
+            return true;
+        }
+        QStringList assignments;
+        for (const QString &column : std::as_const(m_pendingOrder))
+            assignments << column + QStringLiteral(" = ?");
+        query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_source.table, assignments.join(QLatin1Char(','))));
+    }
+    for (const QString &column : std::as_const(m_pendingOrder))
+        query.addBindValue(m_pendingValues.value(column));
+    if (m_pending == Pending::Edit)
+        query.addBindValue(m_rowIds.at(m_position));
+    if (!query.exec())
+        return fail(QStringLiteral("guardar el registro"), query); // the record stays pending
+
+    if (m_pending == Pending::Add) {
+        m_lastModified = query.lastInsertId().toLongLong();
+        if (m_rowIds.isEmpty() || m_rowIds.last() < m_lastModified)
+            m_rowIds.append(m_lastModified);
+    } else {
+        m_lastModified = m_rowIds.at(m_position);
+        loadCurrent();
+        emit currentChanged();
+    }
+    cancelUpdate();
+    return true;
+}
+
+void DataSource::moveToLastModified()
+{
+    const auto it = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), m_lastModified);
+    if (it != m_rowIds.end() && *it == m_lastModified)
+        setPosition(int(it - m_rowIds.begin()));
+}
+
+bool DataSource::deleteCurrent()
+{
+    if (!hasCurrent())
+        return false;
+    QSqlQuery query(m_database.connection());
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_source.table));
+    query.addBindValue(m_rowIds.at(m_position));
+    if (!query.exec())
+        return fail(QStringLiteral("eliminar el registro"), query);
+    m_rowIds.removeAt(m_position);
+    m_current = {};
+    return true;
+}
+
+} // namespace zolb::store

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "store/database.h"
+
+#include <QObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+namespace zolb::store {
+
+// What a data source reads: one table, some of its columns, and a condition whose
+// typed values are bound, never pasted into the statement.
+struct RecordSource {
+    QString table;
+    QStringList columns; // empty: every column
+    QString where;       // condition with '?' placeholders written by the program, or empty
+    QVariantList values; // bound to the placeholders, in order
+
+    static RecordSource wholeTable(const QString &table);
+    // field = value; text compares ignoring case (also Ñ and accented vowels).
+    static RecordSource whereEquals(const QString &table, const QString &field, const QVariant &value,
+                                    const QStringList &columns = {});
+    // field begins with prefix; '%', '_' and '*' in the prefix are ordinary characters.
+    static RecordSource whereStartsWith(const QString &table, const QString &field, const QString &prefix,
+                                        const QStringList &columns = {});
+};
+
+// A record set with a current record, as the screens browse, search and edit it.
+// The set holds the row identities in the table's natural order; the current row is read on demand.
+class DataSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DataSource(Database database, QObject *parent = nullptr);
+
+    void setRecordSource(const RecordSource &source);
+    const RecordSource &recordSource() const { return m_source; }
+    // Reads the set again; the first record becomes current (none when the set is empty).
+    bool refresh();
+
+    int recordCount() const { return int(m_rowIds.size()); }
+    bool isEmpty() const { return m_rowIds.isEmpty(); }
+    bool hasCurrent() const { return m_position >= 0 && m_position < recordCount(); }
+    bool atEnd() const { return m_rowIds.isEmpty() || m_position >= recordCount(); }
+    bool atStart() const { return m_rowIds.isEmpty() || m_position < 0; }
+    int position() const { return m_position; }
+
+    void moveFirst();
+    void moveLast();
+    void moveNext();     // past the last record: atEnd()
+    void movePrevious(); // before the first record: atStart()
+
+    // Makes the first record (in set order) whose field equals value current; false (noMatch) if none.
+    bool findFirst(const QString &field, const QVariant &value);
+    bool noMatch() const { return m_noMatch; }
+
+    QVariant value(const QString &field) const;
+    QVariant value(int column) const;
+    // The value as text; a null reads as empty text.
+    QString text(const QString &field) const;
+
+    void addNew();
+    void edit(); // the current record
+    void setValue(const QString &field, const QVariant &value);
+    bool update(); // stores the pending record; nothing is stored before
+    void cancelUpdate();
+    bool isEditing() const { return m_pending != Pending::None; }
+
+    void moveToLastModified();
+    bool deleteCurrent(); // the caller refreshes afterwards
+
+    QString lastError() const { return m_lastError; }
+    const Database &database() const { return m_database; }
+
+signals:
+    void currentChanged();
+
+private:
+    void setPosition(int position);
+    bool loadCurrent();
+    QString canonicalField(const QString &field) const;
+    bool fail(const QString &action, const QSqlQuery &query);
+    QString fromClause() const;
+
+    enum class Pending { None, Add, Edit };
+
+    Database m_database;
+    RecordSource m_source;
+    QVector<qint64> m_rowIds;
+    int m_position = -1;
+    QSqlRecord m_current;
+    bool m_noMatch = false;
+    Pending m_pending = Pending::None;
+    QVariantMap m_pendingValues;
+    QStringList m_pendingOrder;
+    qint64 m_lastModified = -1;
+    QString m_lastError;
+};
+
+} // namespace zolb::store

@@ -1,0 +1,145 @@
+#include "app/defaultpictures.h"
+#include "app/mainwindow.h"
+#include "support/testfolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace zolb;
+
+namespace {
+
+// A screen that counts how often it was created, as a load procedure would run.
+QWidget *makeScreen(const QString &caption, int *created)
+{
+    ++*created;
+    auto *screen = new QLineEdit;
+    screen->setWindowTitle(caption);
+    return screen;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toolbarHasItsPositionsTooltipsAndIcons()
+    {
+        test::TestFolder folder(test::TestFolder::WithPictures);
+        QVERIFY(folder.isValid());
+        MainWindow window(folder.session);
+        QCOMPARE(window.windowTitle(), QStringLiteral("GENERACION DEL ZOLB"));
+        const QList<QAction *> actions = window.toolBar()->actions();
+        QCOMPARE(actions.size(), MainWindow::kToolbarPositions);
+        const QMap<int, QString> tooltips { { 2, "CREACION ZOLB" }, { 4, "CONTRATANTE" }, { 6, "CONDUCTORES" },
+                                            { 8, "VEHICULOS" },     { 10, "EMPRESA" },   { 29, "IMPRIMIR REVERSO" },
+                                            { 31, "CONSULTAS" },    { 33, "SALIR" } };
+        for (int position = 1; position <= MainWindow::kToolbarPositions; ++position) {
+            QAction *action = actions.at(position - 1);
+            if (!tooltips.contains(position)) {
+                QVERIFY2(action->isSeparator(), qPrintable(QString::number(position)));
+                continue;
+            }
+            QCOMPARE(action->toolTip(), tooltips.value(position));
+            QVERIFY(!action->icon().isNull());
+            QCOMPARE(window.toolbarAction(position), action);
+        }
+        const int size = qRound(785 * window.logicalDpiX() / 1440.0);
+        QCOMPARE(window.toolBar()->widgetForAction(window.toolbarAction(2))->size(), QSize(size, size));
+        QCOMPARE(window.size(), QSize(qRound(17835 * window.logicalDpiX() / 1440.0), qRound(12000 * window.logicalDpiX() / 1440.0)));
+    }
+
+    void missingPicturesDoNotStopStartUp()
+    {
+        test::TestFolder folder; // no pictures at all
+        MainWindow window(folder.session);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.toolbarAction(2)->icon().isNull());
+    }
+
+    void eachScreenExistsAtMostOnce()
+    {
+        test::TestFolder folder;
+        MainWindow window(folder.session);
+        int created = 0;
+        window.registerScreen(ScreenId::Conductores,
+                              [&](Session &) { return makeScreen(QStringLiteral("DATOS CONDUCTORES"), &created); });
+        window.registerScreen(ScreenId::Vehiculos, [&](Session &) { return makeScreen(QStringLiteral("DATOS BUSES"), &created); });
+        window.show();
+
+        window.toolbarAction(6)->trigger();
+        auto *drivers = qobject_cast<QLineEdit *>(window.findScreen(ScreenId::Conductores));
+        QVERIFY(drivers);
+        drivers->setText(QStringLiteral("TYPED"));
+        QVERIFY(window.mdiArea()->activeSubWindow()->isMaximized());
+        QCOMPARE(window.mdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("DATOS CONDUCTORES"));
+
+        window.toolbarAction(8)->trigger();
+        QCOMPARE(window.mdiArea()->activeSubWindow()->widget(), window.findScreen(ScreenId::Vehiculos));
+
+        // Asked again: the open one comes to the front with what it holds.
+        QTest::mouseClick(window.toolBar()->widgetForAction(window.toolbarAction(6)), Qt::LeftButton);
+        QCOMPARE(created, 2);
+        QCOMPARE(window.mdiArea()->activeSubWindow()->widget(), drivers);
+        QCOMPARE(drivers->text(), QStringLiteral("TYPED"));
+        QCOMPARE(window.mdiArea()->subWindowList().size(), 2);
+
+        // Closed, it is created afresh.
+        window.closeScreen(ScreenId::Conductores);
+        QTRY_VERIFY(!window.findScreen(ScreenId::Conductores));
+        window.pressToolbarPosition(6);
+        QCOMPARE(created, 3);
+        QVERIFY(qobject_cast<QLineEdit *>(window.findScreen(ScreenId::Conductores))->text().isEmpty());
+
+        // Separators and screens not built into the program do nothing.
+        window.pressToolbarPosition(1);
+        window.pressToolbarPosition(20);
+        window.pressToolbarPosition(2);
+        QCOMPARE(window.mdiArea()->subWindowList().size(), 2);
+    }
+
+    void salirClosesEveryScreenWithoutAQuestion()
+    {
+        test::TestFolder folder;
+        MainWindow window(folder.session);
+        int created = 0;
+        window.registerScreen(ScreenId::Conductores, [&](Session &) { return makeScreen(QStringLiteral("A"), &created); });
+        window.registerScreen(ScreenId::Consulta, [&](Session &) { return makeScreen(QStringLiteral("B"), &created); });
+        window.show();
+        window.pressToolbarPosition(6);
+        window.pressToolbarPosition(31);
+        QPointer<QWidget> first = window.findScreen(ScreenId::Conductores);
+        window.toolbarAction(33)->trigger();
+        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(!first);
+        QCOMPARE(folder.prompter.count(), 0);
+    }
+
+    void withoutDatabaseOnlyTheBackSideAndSalirWork()
+    {
+        test::TestFolder folder;
+        MainWindow window(folder.session);
+        int created = 0;
+        window.registerScreen(ScreenId::Conductores, [&](Session &) { return makeScreen(QStringLiteral("A"), &created); });
+        window.registerScreen(ScreenId::Reverso, [&](Session &) { return makeScreen(QStringLiteral("R"), &created); });
+        window.setDatabaseAvailable(false);
+        window.pressToolbarPosition(6);
+        QCOMPARE(created, 0);
+        window.pressToolbarPosition(29);
+        QCOMPARE(created, 1);
+        QVERIFY(window.toolbarAction(33)->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

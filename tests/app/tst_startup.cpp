@@ -1,0 +1,73 @@
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Starts the real program on a program folder and looks at what it leaves there.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void start(QProcess &program, const QString &ruta)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZOLB_RUTA"), ruta);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ZOLB_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted());
+    }
+
+    static void stop(QProcess &program)
+    {
+        program.kill();
+        program.waitForFinished();
+    }
+
+private slots:
+    void emptyFolderGetsTheDatabase()
+    {
+        QTemporaryDir dir;
+        QProcess program;
+        start(program, dir.path());
+        const QString path = dir.filePath(QStringLiteral("zolb.mdb"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
+        QTest::qWait(300);
+        QCOMPARE(program.state(), QProcess::Running);
+        stop(program);
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT consecutivo FROM cextracto")) && query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("0000"));
+        QCOMPARE(db.tables().size(), 6);
+    }
+
+    void foreignFileKeepsTheProgramRunningAndTheFileIntact()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zolb.mdb"));
+        const QByteArray content("Standard Jet DB: an old database this program cannot read");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QProcess program;
+        start(program, dir.path());
+        QTest::qWait(1500);
+        QCOMPARE(program.state(), QProcess::Running); // waiting on its message, not crashed
+        stop(program);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

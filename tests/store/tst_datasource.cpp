@@ -1,0 +1,217 @@
+#include "store/datasource.h"
+#include "support/testfolder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zolb;
+using store::DataSource;
+using store::RecordSource;
+
+class TestDataSource : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QStringList names(DataSource &source, const QString &field)
+    {
+        QStringList all;
+        for (source.moveFirst(); !source.atEnd(); source.moveNext())
+            all << source.text(field);
+        return all;
+    }
+
+    static void addDrivers(test::TestFolder &folder, const QStringList &names)
+    {
+        int id = 0;
+        for (const QString &name : names)
+            QVERIFY(folder.exec(QStringLiteral("INSERT INTO conductores (cedula, nombre) VALUES (?, ?)"),
+                                { QString::number(++id), name }));
+    }
+
+private slots:
+    void emptyTableMovesDoNothing()
+    {
+        test::TestFolder folder;
+        DataSource source(folder.session.database);
+        source.setRecordSource(RecordSource::wholeTable(QStringLiteral("vehiculos")));
+        QVERIFY(source.refresh());
+        QCOMPARE(source.recordCount(), 0);
+        QVERIFY(source.atEnd() && source.atStart() && !source.hasCurrent());
+        source.moveFirst();
+        source.moveLast();
+        source.moveNext();
+        source.movePrevious();
+        QVERIFY(!source.hasCurrent());
+        QVERIFY(!source.findFirst(QStringLiteral("placa"), QStringLiteral("ABC123")));
+        QVERIFY(source.noMatch());
+        QVERIFY(source.text(QStringLiteral("placa")).isEmpty());
+        QVERIFY(!source.deleteCurrent());
+    }
+
+    void movesStopAtBothEndsInNaturalOrder()
+    {
+        test::TestFolder folder;
+        addDrivers(folder, { QStringLiteral("ZULMA"), QStringLiteral("ANA"), QStringLiteral("MARIO") });
+        DataSource source(folder.session.database);
+        source.setRecordSource(RecordSource::wholeTable(QStringLiteral("conductores")));
+        QVERIFY(source.refresh());
+        QCOMPARE(source.recordCount(), 3);
+        QCOMPARE(source.text(QStringLiteral("nombre")), QStringLiteral("ZULMA")); // first after a read, unsorted
+        source.movePrevious();
+        QVERIFY(source.atStart());
+        QVERIFY(!source.hasCurrent());
+        source.moveLast();
+        QCOMPARE(source.text(QStringLiteral("NOMBRE")), QStringLiteral("MARIO")); // field names ignore case
+        source.moveNext();
+        QVERIFY(source.atEnd());
+        QCOMPARE(names(source, QStringLiteral("nombre")),
+                 (QStringList { QStringLiteral("ZULMA"), QStringLiteral("ANA"), QStringLiteral("MARIO") }));
+        QCOMPARE(source.value(0).toString(), QString()); // past the end: no current record
+        source.moveFirst();
+        QCOMPARE(source.value(0).toString(), QStringLiteral("1"));
+    }
+
+    void comparisonsTakeTypedTextLiterally_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("equal");
+        QTest::addColumn<QStringList>("startingWith");
+        const QStringList apostrophe { QStringLiteral("O'HARA JUAN"), QStringLiteral("OHARA PEDRO") };
+        QTest::newRow("apostrophe") << apostrophe << "O'HARA JUAN" << QStringList { "O'HARA JUAN" } << QStringList { "O'HARA JUAN" };
+        QTest::newRow("apostrophe prefix") << apostrophe << "O'" << QStringList() << QStringList { "O'HARA JUAN" };
+        const QStringList wild { QStringLiteral("100% SEGURO"), QStringLiteral("1000 RUTAS"), QStringLiteral("A_B"),
+                                 QStringLiteral("AXB"), QStringLiteral("STAR*"), QStringLiteral("STARS") };
+        QTest::newRow("percent is a character") << wild << "100%" << QStringList() << QStringList { "100% SEGURO" };
+        QTest::newRow("underscore is a character") << wild << "A_" << QStringList() << QStringList { "A_B" };
+        QTest::newRow("star is a character") << wild << "STAR*" << QStringList { "STAR*" } << QStringList { "STAR*" };
+        const QStringList spanish { QStringLiteral("ÑUÑOA PEÑA"), QStringLiteral("JOSÉ ÁLVAREZ"), QStringLiteral("JOSE ALVAREZ"),
+                                    QStringLiteral("NUNOA") };
+        QTest::newRow("ñ equals Ñ") << spanish << "ñuñoa peña" << QStringList { "ÑUÑOA PEÑA" } << QStringList { "ÑUÑOA PEÑA" };
+        QTest::newRow("é equals É, accents count") << spanish << "josé á" << QStringList() << QStringList { "JOSÉ ÁLVAREZ" };
+        QTest::newRow("ascii case") << spanish << "jose" << QStringList() << QStringList { "JOSE ALVAREZ" };
+        QTest::newRow("empty prefix lists all") << spanish << "" << QStringList() << spanish;
+    }
+    void comparisonsTakeTypedTextLiterally()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, equal);
+        QFETCH(QStringList, startingWith);
+        test::TestFolder folder;
+        addDrivers(folder, stored);
+        DataSource source(folder.session.database);
+
+        source.setRecordSource(RecordSource::whereEquals(QStringLiteral("conductores"), QStringLiteral("nombre"), typed));
+        QVERIFY(source.refresh());
+        QCOMPARE(names(source, QStringLiteral("nombre")), equal);
+
+        source.setRecordSource(RecordSource::whereStartsWith(QStringLiteral("conductores"), QStringLiteral("nombre"), typed,
+                                                             { QStringLiteral("nombre") }));
+        QVERIFY(source.refresh());
+        QCOMPARE(names(source, QStringLiteral("nombre")), startingWith);
+
+        source.setRecordSource(RecordSource::wholeTable(QStringLiteral("conductores")));
+        QVERIFY(source.refresh());
+        QCOMPARE(source.findFirst(QStringLiteral("nombre"), typed), !equal.isEmpty());
+        QCOMPARE(source.noMatch(), equal.isEmpty());
+        if (!equal.isEmpty())
+            QCOMPARE(source.text(QStringLiteral("nombre")), equal.first());
+        QCOMPARE(folder.prompter.count(), 0);
+    }
+
+    void findFirstTakesTheFirstInSetOrder()
+    {
+        test::TestFolder folder;
+        addDrivers(folder, { QStringLiteral("ANA"), QStringLiteral("LUIS"), QStringLiteral("LUIS"), QStringLiteral("EVA") });
+        DataSource source(folder.session.database);
+        source.setRecordSource(RecordSource::wholeTable(QStringLiteral("conductores")));
+        QVERIFY(source.refresh());
+        QVERIFY(source.findFirst(QStringLiteral("nombre"), QStringLiteral("luis")));
+        QCOMPARE(source.text(QStringLiteral("cedula")), QStringLiteral("2"));
+        QCOMPARE(source.position(), 1);
+        // Within a narrowed set only its own records are found.
+        source.setRecordSource(RecordSource::whereEquals(QStringLiteral("conductores"), QStringLiteral("cedula"), QStringLiteral("4")));
+        QVERIFY(source.refresh());
+        QVERIFY(!source.findFirst(QStringLiteral("nombre"), QStringLiteral("LUIS")));
+        QVERIFY(source.findFirst(QStringLiteral("nombre"), QStringLiteral("EVA")));
+    }
+
+    void addEditDeleteAndLastModified()
+    {
+        test::TestFolder folder;
+        addDrivers(folder, { QStringLiteral("ANA") });
+        DataSource source(folder.session.database);
+        source.setRecordSource(RecordSource::wholeTable(QStringLiteral("conductores")));
+        QVERIFY(source.refresh());
+        QSignalSpy moved(&source, &DataSource::currentChanged);
+
+        source.addNew();
+        source.setValue(QStringLiteral("cedula"), QStringLiteral("77"));
+        source.setValue(QStringLiteral("nombre"), QStringLiteral("PEÑA"));
+        source.setValue(QStringLiteral("fecha_v"), QStringLiteral("01/02/2030"));
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM conductores")).toInt(), 1); // nothing before update
+        QVERIFY(source.update());
+        QCOMPARE(source.recordCount(), 2);
+        source.moveToLastModified();
+        QCOMPARE(source.text(QStringLiteral("nombre")), QStringLiteral("PEÑA"));
+        QVERIFY(moved.count() > 0);
+
+        source.edit();
+        source.setValue(QStringLiteral("nombre"), QStringLiteral("PEÑA LÓPEZ"));
+        source.cancelUpdate();
+        QCOMPARE(source.text(QStringLiteral("nombre")), QStringLiteral("PEÑA"));
+        source.edit();
+        source.setValue(QStringLiteral("nombre"), QStringLiteral("PEÑA LÓPEZ"));
+        QVERIFY(source.update());
+        QCOMPARE(source.text(QStringLiteral("nombre")), QStringLiteral("PEÑA LÓPEZ"));
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT nombre FROM conductores WHERE cedula = '77'")).toString(),
+                 QStringLiteral("PEÑA LÓPEZ"));
+
+        QVERIFY(source.deleteCurrent());
+        QVERIFY(source.refresh());
+        QCOMPARE(source.recordCount(), 1);
+        QCOMPARE(source.text(QStringLiteral("nombre")), QStringLiteral("ANA"));
+    }
+
+    void aLongRouteIsStoredWhole()
+    {
+        test::TestFolder folder;
+        const QString route = QString(QStringLiteral("BOGOTA - TUNJA - DUITAMA ")).repeated(13).left(320);
+        DataSource source(folder.session.database);
+        source.setRecordSource(RecordSource::wholeTable(QStringLiteral("zolb")));
+        QVERIFY(source.refresh());
+        source.addNew();
+        source.setValue(QStringLiteral("nzolb"), QStringLiteral("1"));
+        source.setValue(QStringLiteral("destino_ct"), route);
+        QVERIFY(source.update());
+        source.moveToLastModified();
+        QCOMPARE(source.text(QStringLiteral("destino_ct")), route);
+    }
+
+    void storeErrorsReachTheOperator()
+    {
+        test::TestFolder folder;
+        DataSource source(folder.session.database);
+        source.setRecordSource(RecordSource::wholeTable(QStringLiteral("zolb")));
+        QVERIFY(source.refresh());
+        for (int i = 0; i < 2; ++i) {
+            source.addNew();
+            source.setValue(QStringLiteral("nzolb"), QStringLiteral("SAME"));
+            QCOMPARE(source.update(), i == 0); // extract numbers are unique
+        }
+        QCOMPARE(folder.prompter.count(), 1);
+        QVERIFY(folder.prompter.lastText().startsWith(QStringLiteral("Error de la base de datos al guardar el registro")));
+        QVERIFY(!source.lastError().isEmpty());
+        QVERIFY(source.isEditing()); // the record stays pending, nothing half-stored
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 1);
+
+        source.setRecordSource(RecordSource::wholeTable(QStringLiteral("no_such_table")));
+        QVERIFY(!source.refresh());
+        QCOMPARE(folder.prompter.count(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSource)
+#include "tst_datasource.moc"
