@@ -1,0 +1,1 @@
+// The issue screen is added to zolb_issue.

@@ -1,0 +1,1 @@
+// Extract-issuing logic is added to zolb_issue_core.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+namespace zolb::output {
+
+// Paper codes of the print dialog.
+enum class PaperSize { Letter = 1, Legal = 5 };
+
+// Where a page is drawn: millimetres from the top-left of the printable area, y downwards.
+// Texts are placed by the top-left corner of their first character. Operations that fail
+// (an image that cannot be loaded, a device that refuses) return false and leave errorString().
+class PageDevice
+{
+public:
+    virtual ~PageDevice() = default;
+
+    virtual QString deviceName() const = 0;
+
+    // With m > 0, x = 0 lies m mm right of the printable area's left edge (the spec's ScaleLeft = -m).
+    virtual void setLeftMargin(double millimetres) = 0;
+    virtual double leftMargin() const = 0;
+    virtual void setPosition(double x, double y) = 0;
+    virtual void setX(double x) = 0;
+    virtual void setY(double y) = 0;
+    virtual double x() const = 0;
+    virtual double y() const = 0;
+
+    virtual void setFont(const QString &family, double points) = 0;
+    virtual void setFontSize(double points) = 0; // keeps the typeface
+    virtual QString fontFamily() const = 0;
+    virtual double fontSize() const = 0;
+
+    // A text that ends its line leaves the position at x = 0, one line lower; one that stays
+    // leaves it right behind its last character. CR LF inside a text starts a new line.
+    virtual void print(const QString &text, bool endsLine = true) = 0;
+    // A number in print form: one blank, plain decimal, one blank (" 5 ").
+    virtual void printNumber(qint64 number, bool endsLine = true) = 0;
+
+    // Outlined, unfilled, thinnest black line; equal x or equal y draws a straight line.
+    virtual bool box(double x1, double y1, double x2, double y2) = 0;
+    // A JPEG file stretched to the rectangle.
+    virtual bool image(const QString &file, double x, double y, double width, double height) = 0;
+
+    virtual void setPaperSize(PaperSize size) = 0;
+    virtual void setPortrait() = 0;
+    // Outputs everything drawn since the last end as one document.
+    virtual bool endDocument() = 0;
+
+    virtual QString errorString() const = 0;
+};
+
+} // namespace zolb::output

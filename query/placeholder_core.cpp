@@ -1,0 +1,1 @@
+// Query logic is added to zolb_query_core.

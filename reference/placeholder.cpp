@@ -1,0 +1,1 @@
+// Reference-data screens are added to zolb_reference.
