@@ -9,6 +9,7 @@ namespace zolb {
 
 class Prompter;
 class ScreenHost;
+namespace output { class Printers; }
 
 // The state the screens share for the whole run; nothing of it is stored.
 struct Session {
@@ -28,6 +29,7 @@ struct Session {
     store::Database database;
     Prompter *prompter = nullptr;
     ScreenHost *screens = nullptr;
+    output::Printers *printers = nullptr; // the device list and the current device
 
     QString file(const QString &name) const { return QDir(ruta).filePath(name); }
 };
