@@ -1,0 +1,116 @@
+#include "query/extractsearch.h"
+
+#include "store/values.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace zolb::query {
+
+ExtractSearch::ExtractSearch(store::Database database)
+    : m_database(std::move(database))
+{
+}
+
+std::optional<QList<ExtractHit>> ExtractSearch::select(const QString &where, const QVariantList &values) const
+{
+    QSqlQuery query(m_database.connection());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT nzolb, contratante, fecha_inicial, placa, nombre_con1, nombre_con2 "
+                                 "FROM zolb WHERE %1 ORDER BY rowid")
+                      .arg(where));
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        m_database.reportError(QStringLiteral("buscar los extractos"), query.lastError());
+        return std::nullopt;
+    }
+    QList<ExtractHit> hits;
+    while (query.next()) {
+        auto text = [&query](int column) { return query.value(column).isNull() ? QString() : query.value(column).toString(); };
+        hits.append({ text(0), text(1), store::toDmy(store::fromIsoDate(text(2))), text(3), text(4), text(5) });
+    }
+    return hits;
+}
+
+std::optional<QList<ExtractHit>> ExtractSearch::byNumber(const QString &nzolb) const
+{
+    return select(QStringLiteral("nzolb = ?"), { nzolb });
+}
+
+std::optional<QList<ExtractHit>> ExtractSearch::byPlate(const QString &placa) const
+{
+    auto hits = select(QStringLiteral("placa = ?"), { placa });
+    if (hits)
+        sortByNumberDescending(*hits);
+    return hits;
+}
+
+std::optional<QList<ExtractHit>> ExtractSearch::byElaborationDate(const QDate &day) const
+{
+    auto hits = select(QStringLiteral("fecha_elab = ?"), { store::toIsoDate(day) });
+    if (hits)
+        sortByNumberDescending(*hits);
+    return hits;
+}
+
+std::optional<QList<ExtractHit>> ExtractSearch::byContratante(const QString &name) const
+{
+    return select(QStringLiteral("contratante = ?"), { name });
+}
+
+std::optional<QList<ExtractHit>> ExtractSearch::byDriver(const QString &name) const
+{
+    return select(QStringLiteral("nombre_con1 = ? OR nombre_con2 = ?"), { name, name });
+}
+
+bool ExtractSearch::resetElaborationDates(const QDate &today) const
+{
+    QSqlDatabase db = m_database.connection();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE zolb SET fecha_elab = ?"));
+    query.addBindValue(store::toIsoDate(today.addDays(-5)));
+    if (!query.exec()) {
+        m_database.reportError(QStringLiteral("cambiar las fechas de elaboración"), query.lastError());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool isWholeNumber(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+}
+
+} // namespace
+
+int compareCells(const QString &a, const QString &b)
+{
+    const QStringView x = QStringView(a).trimmed();
+    const QStringView y = QStringView(b).trimmed();
+    if (isWholeNumber(x) && isWholeNumber(y)) {
+        auto significant = [](QStringView digits) {
+            qsizetype first = 0;
+            while (first < digits.size() - 1 && digits.at(first) == QLatin1Char('0'))
+                ++first;
+            return digits.mid(first);
+        };
+        const QStringView p = significant(x), q = significant(y);
+        if (p.size() != q.size())
+            return p.size() < q.size() ? -1 : 1;
+        return p.compare(q);
+    }
+    return a.compare(b);
+}
+
+void sortByNumberDescending(QList<ExtractHit> &hits)
+{
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const ExtractHit &a, const ExtractHit &b) { return compareCells(a.nzolb, b.nzolb) > 0; });
+}
+
+} // namespace zolb::query

@@ -1,1 +1,0 @@
-// Query logic is added to zolb_query_core.
