@@ -1,0 +1,85 @@
+#include "issue/extractsaver.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zolb::issue {
+
+ExtractSaver::ExtractSaver(store::Database database)
+    : m_database(std::move(database))
+{
+}
+
+ExtractSaver::Outcome ExtractSaver::fail(const QString &what, const QString &detail)
+{
+    m_message = QStringLiteral("No se guardó el extracto: %1.\n%2").arg(what, detail);
+    return Outcome::Failed;
+}
+
+std::optional<QString> ExtractSaver::readCounter() const
+{
+    QSqlQuery query(m_database.connection());
+    if (!query.exec(QStringLiteral("SELECT consecutivo FROM cextracto ORDER BY rowid LIMIT 1")) || !query.next())
+        return std::nullopt;
+    return query.value(0).toString();
+}
+
+bool ExtractSaver::isNumberTaken(const QString &nzolb) const
+{
+    QSqlQuery query(m_database.connection());
+    query.prepare(QStringLiteral("SELECT 1 FROM zolb WHERE nzolb = ? LIMIT 1"));
+    query.addBindValue(nzolb);
+    return query.exec() && query.next();
+}
+
+ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record, const QString &expectedCounter,
+                                             const QString &consecutivo)
+{
+    m_message.clear();
+    QSqlDatabase db = m_database.connection();
+    QSqlQuery query(db);
+    // Taken for writing at once, so a second program on the same file waits here instead of interleaving.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(QStringLiteral("la base de datos está ocupada o es de solo lectura"), query.lastError().text());
+
+    auto rollback = [&query] { query.exec(QStringLiteral("ROLLBACK")); };
+    const std::optional<QString> counter = readCounter();
+    if (!counter) {
+        rollback();
+        return fail(QStringLiteral("no se pudo leer el consecutivo"), QString());
+    }
+    if (*counter != expectedCounter || isNumberTaken(record.nzolb)) {
+        rollback();
+        return Outcome::NumberTaken;
+    }
+    QSqlError error;
+    if (!store::insertExtract(m_database, record, &error)) {
+        rollback();
+        return fail(QStringLiteral("la base de datos rechazó el registro"), error.text());
+    }
+    QSqlQuery advance(db);
+    advance.prepare(QStringLiteral("UPDATE cextracto SET consecutivo = ? WHERE rowid = (SELECT min(rowid) FROM cextracto)"));
+    advance.addBindValue(consecutivo);
+    if (!advance.exec() || advance.numRowsAffected() != 1) {
+        const QString detail = advance.lastError().text();
+        rollback();
+        return fail(QStringLiteral("no se pudo avanzar el consecutivo"), detail);
+    }
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        const QString detail = query.lastError().text();
+        rollback();
+        return fail(QStringLiteral("la base de datos no confirmó la escritura"), detail);
+    }
+    return Outcome::Saved;
+}
+
+ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, const store::ExtractRecord &record)
+{
+    m_message.clear();
+    QSqlError error;
+    if (!store::rewriteExtract(m_database, nzolb, record, &error))
+        return fail(QStringLiteral("no se pudo reescribir el extracto %1").arg(nzolb), error.text());
+    return Outcome::Saved;
+}
+
+} // namespace zolb::issue

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "store/database.h"
+#include "store/extractrecord.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace zolb::issue {
+
+// Stores issued extracts. A new extract's row and the counter are written in one transaction:
+// both are stored or neither, and the counter only ever moves on by exactly one extract.
+class ExtractSaver
+{
+public:
+    enum class Outcome {
+        Saved,
+        NumberTaken, // another program on the same file stored this number or moved the counter meanwhile
+        Failed,      // the store refused; message() says why
+    };
+
+    explicit ExtractSaver(store::Database database);
+
+    // The counter as stored ("0000" on a fresh database), or nothing when it cannot be read.
+    std::optional<QString> readCounter() const;
+    // True when an extract with that number is stored.
+    bool isNumberTaken(const QString &nzolb) const;
+
+    // Adds the row and sets the counter to consecutivo, provided the counter still reads
+    // expectedCounter and the number is free.
+    Outcome storeNew(const store::ExtractRecord &record, const QString &expectedCounter, const QString &consecutivo);
+    // Rewrites the stored extract numbered nzolb; the counter is not touched.
+    Outcome storeModification(const QString &nzolb, const store::ExtractRecord &record);
+
+    // The reason of the last failure, in Spanish.
+    QString message() const { return m_message; }
+
+private:
+    Outcome fail(const QString &what, const QString &detail);
+
+    store::Database m_database;
+    QString m_message;
+};
+
+} // namespace zolb::issue

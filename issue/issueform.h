@@ -1,0 +1,38 @@
+#pragma once
+
+#include "store/extractrecord.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace zolb::issue {
+
+// What the issue screen holds when "GRABAR" is pressed, read off its controls.
+struct IssueForm {
+    QString consecutivo;  // Text1(0)
+    QString numero;       // Label2
+    QString objeto;       // Text1(1)
+    QString tipoServicio; // Combo1
+    QString destino;      // Text1(2)
+    QDate fechaInicial;   // dtfecha1
+    QDate fechaFinal;     // dtfecha2
+    int convenio = 3;     // Option1(0..3): Convenio, Consorcio, U. Temporal, Ninguno
+    QString convenioCon;  // Text1(3)
+    QString nit, razon, contrato;                 // Text2(0..2)
+    QString nomResp, cedResp, dirResp, telResp;   // Text2(3..6)
+    QString placa, modelo, marca, numInt, numTop, clase; // Text3(0..5)
+    QString vigenciaLicencia;                     // MaskEdBox1 as shown, "__/__/____" when untouched
+    QList<store::DriverGroup> conductores;        // grid1 rows 1..3
+};
+
+// False when a required box is empty; a masked box showing only its prompt counts as empty.
+bool hasRequiredData(const IssueForm &form);
+
+// The contract object as stored and printed: the object text, one blank, the kind of service.
+QString objetoContrato(const IssueForm &form);
+
+// The row the save writes for this form, elaborated on the given day.
+store::ExtractRecord extractRecord(const IssueForm &form, const QDate &elaborated);
+
+} // namespace zolb::issue

@@ -1,0 +1,168 @@
+#include "issue/extractsaver.h"
+#include "issue/issueform.h"
+#include "store/values.h"
+#include "support/testfolder.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zolb;
+using issue::ExtractSaver;
+using issue::IssueForm;
+
+namespace {
+
+IssueForm completeForm()
+{
+    IssueForm f;
+    f.consecutivo = QStringLiteral("0001");
+    f.numero = QStringLiteral("208003414202400120001");
+    f.objeto = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL");
+    f.tipoServicio = QStringLiteral("ESCOLAR");
+    f.destino = QStringLiteral("BOGOTA - TUNJA");
+    f.fechaInicial = QDate(2024, 3, 5);
+    f.fechaFinal = QDate(2024, 4, 4);
+    f.nit = QStringLiteral("900");
+    f.razon = QStringLiteral("COLEGIO");
+    f.contrato = QStringLiteral("0012");
+    f.placa = QStringLiteral("ABC 123");
+    f.modelo = QStringLiteral("2020");
+    f.marca = QStringLiteral("BUS");
+    f.numInt = QStringLiteral("12");
+    f.numTop = QStringLiteral("T1");
+    f.clase = QStringLiteral("BUSETA");
+    f.vigenciaLicencia = QStringLiteral("01/01/2030");
+    f.conductores = { { QStringLiteral("111"), QStringLiteral("LUIS"), QStringLiteral("L1"), QStringLiteral("01/01/2030") } };
+    return f;
+}
+
+// Child mode: stores new extracts one after another until it is killed.
+int hammer(const QString &ruta)
+{
+    store::openProgramDatabase(ruta, QStringLiteral("hammer"));
+    ExtractSaver saver(store::Database(QStringLiteral("hammer")));
+    IssueForm form = completeForm();
+    for (int n = 1;; ++n) {
+        const QString consecutivo = store::fourDigitText(n % 10000);
+        form.numero = QStringLiteral("N%1").arg(n);
+        saver.storeNew(issue::extractRecord(form, QDate::currentDate()), *saver.readCounter(), consecutivo);
+    }
+}
+
+} // namespace
+
+class TestExtractSaver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void requiredData_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("complete") << "";
+        for (const char *field : { "consecutivo", "objeto", "destino", "nit", "razon", "contrato", "placa", "modelo",
+                                   "marca", "numInt", "numTop", "clase", "vigencia", "vigencia prompt", "conductores" })
+            QTest::newRow(field) << field;
+    }
+    void requiredData()
+    {
+        QFETCH(QString, field);
+        IssueForm f = completeForm();
+        QMap<QString, QString *> boxes { { "consecutivo", &f.consecutivo }, { "objeto", &f.objeto }, { "destino", &f.destino },
+                                         { "nit", &f.nit }, { "razon", &f.razon }, { "contrato", &f.contrato },
+                                         { "placa", &f.placa }, { "modelo", &f.modelo }, { "marca", &f.marca },
+                                         { "numInt", &f.numInt }, { "numTop", &f.numTop }, { "clase", &f.clase },
+                                         { "vigencia", &f.vigenciaLicencia } };
+        if (boxes.contains(field))
+            boxes[field]->clear();
+        if (field == QLatin1String("vigencia prompt"))
+            f.vigenciaLicencia = QStringLiteral("__/__/____");
+        if (field == QLatin1String("conductores"))
+            f.conductores.clear();
+        QCOMPARE(issue::hasRequiredData(f), field.isEmpty());
+    }
+
+    void recordCarriesTheForm()
+    {
+        IssueForm f = completeForm();
+        f.convenio = 2;
+        f.conductores.append({ QStringLiteral("222"), QStringLiteral("EVA"), QStringLiteral("L2"), QStringLiteral("02/02/2030") });
+        const store::ExtractRecord r = issue::extractRecord(f, QDate(2024, 6, 1));
+        QCOMPARE(r.objeto_ct.indexOf(QStringLiteral("ESCOLAR")), 44); // the 45th character
+        QCOMPARE(r.convenio, 2);
+        QCOMPARE(r.conductores[1].nombre, QStringLiteral("EVA"));
+        QVERIFY(r.conductores[2].isEmpty());
+        f.convenio = 3;
+        QCOMPARE(issue::extractRecord(f, QDate()).convenio, 3);
+    }
+
+    void newExtractStoresRowAndCounterTogether()
+    {
+        test::TestFolder folder;
+        ExtractSaver saver(folder.session.database);
+        QCOMPARE(*saver.readCounter(), QStringLiteral("0000"));
+        const store::ExtractRecord record = issue::extractRecord(completeForm(), QDate::currentDate());
+        QCOMPARE(saver.storeNew(record, QStringLiteral("0000"), QStringLiteral("0001")), ExtractSaver::Outcome::Saved);
+        QCOMPARE(*saver.readCounter(), QStringLiteral("0001"));
+        QVERIFY(saver.isNumberTaken(record.nzolb));
+
+        // A second program saved meanwhile: nothing is written, the caller takes the next number.
+        QCOMPARE(saver.storeNew(record, QStringLiteral("0000"), QStringLiteral("0001")), ExtractSaver::Outcome::NumberTaken);
+        QCOMPARE(saver.storeNew(record, QStringLiteral("0001"), QStringLiteral("0002")), ExtractSaver::Outcome::NumberTaken);
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 1);
+        QCOMPARE(*saver.readCounter(), QStringLiteral("0001"));
+    }
+
+    void modificationKeepsTheCounter()
+    {
+        test::TestFolder folder;
+        ExtractSaver saver(folder.session.database);
+        IssueForm form = completeForm();
+        QCOMPARE(saver.storeNew(issue::extractRecord(form, QDate(2024, 1, 1)), QStringLiteral("0000"), QStringLiteral("0001")),
+                 ExtractSaver::Outcome::Saved);
+        form.placa = QStringLiteral("XYZ 999");
+        QCOMPARE(saver.storeModification(form.numero, issue::extractRecord(form, QDate::currentDate())),
+                 ExtractSaver::Outcome::Saved);
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 1);
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT placa FROM zolb")).toString(), QStringLiteral("XYZ 999"));
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT fecha_elab FROM zolb")).toString(), store::toIsoDate(QDate::currentDate()));
+        QCOMPARE(*saver.readCounter(), QStringLiteral("0001"));
+        QCOMPARE(saver.storeModification(QStringLiteral("MISSING"), issue::extractRecord(form, QDate())),
+                 ExtractSaver::Outcome::Failed);
+        QVERIFY(saver.message().startsWith(QStringLiteral("No se guardó el extracto")));
+    }
+
+    void killedMidSaveLeavesWholeExtractsOnly()
+    {
+        QTemporaryDir dir;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--hammer"), dir.path() });
+        QVERIFY(child.waitForStarted());
+        QTest::qWait(1500);
+        child.kill();
+        child.waitForFinished();
+
+        QVERIFY(store::openProgramDatabase(dir.path(), QStringLiteral("after")).usable());
+        ExtractSaver saver(store::Database(QStringLiteral("after")));
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("after")));
+        QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM zolb")) && query.next());
+        const int rows = query.value(0).toInt();
+        QVERIFY2(rows > 0, "the child stored nothing before it was killed");
+        QCOMPARE(saver.readCounter()->toInt(), rows % 10000);
+        store::closeDatabase(QStringLiteral("after"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--hammer") == 0)
+        return hammer(QString::fromLocal8Bit(argv[2]));
+    TestExtractSaver test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_extractsaver.moc"
