@@ -17,7 +17,9 @@ public:
 
     virtual QString deviceName() const = 0;
 
-    // With m > 0, x = 0 lies m mm right of the printable area's left edge (the spec's ScaleLeft = -m).
+    // With m > 0, x = 0 lies m mm right of the printable area's left edge. Positions, boxes and
+    // images are given in this scale. Changing the margin keeps the print position where it is on
+    // the paper (its x in the new scale changes by the difference).
     virtual void setLeftMargin(double millimetres) = 0;
     virtual double leftMargin() const = 0;
     virtual void setPosition(double x, double y) = 0;
@@ -46,6 +48,9 @@ public:
     virtual void setPortrait() = 0;
     // Outputs everything drawn since the last end as one document.
     virtual bool endDocument() = 0;
+    // Drops what was drawn since the last end without outputting it. A failing box or image
+    // does this by itself: a run that stops on an error never prints half a page later on.
+    virtual void abandonDocument() {}
 
     virtual QString errorString() const = 0;
 };

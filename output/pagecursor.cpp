@@ -1,0 +1,70 @@
+#include "output/pagecursor.h"
+
+#include <QRegularExpression>
+
+namespace zolb::output {
+
+void PageCursorDevice::setLeftMargin(double millimetres)
+{
+    m_x += m_margin - millimetres;
+    m_margin = millimetres;
+}
+
+void PageCursorDevice::setPosition(double x, double y)
+{
+    m_x = x;
+    m_y = y;
+}
+
+void PageCursorDevice::setFont(const QString &family, double points)
+{
+    m_family = family;
+    m_points = points;
+    fontChanged();
+}
+
+void PageCursorDevice::setFontSize(double points)
+{
+    m_points = points;
+    fontChanged();
+}
+
+void PageCursorDevice::print(const QString &text, bool endsLine)
+{
+    // Typed descriptions may carry CR LF, a bare LF or a bare CR: each starts a new line.
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    const QStringList lines = text.split(breaks);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool last = i == lines.size() - 1;
+        const bool ends = !last || endsLine;
+        putText(lines.at(i), m_x + m_margin, m_y, ends);
+        if (ends) {
+            m_x = 0;
+            m_y += lineHeight();
+        } else {
+            m_x += textWidth(lines.at(i));
+        }
+    }
+}
+
+void PageCursorDevice::printNumber(qint64 number, bool endsLine)
+{
+    print(numberText(number), endsLine);
+}
+
+QString PageCursorDevice::numberText(qint64 number)
+{
+    return (number < 0 ? QString() : QStringLiteral(" ")) + QString::number(number) + QLatin1Char(' ');
+}
+
+void PageCursorDevice::resetCursor()
+{
+    m_margin = 0;
+    m_x = 0;
+    m_y = 0;
+    m_family = kDefaultFamily;
+    m_points = kDefaultPoints;
+    fontChanged();
+}
+
+} // namespace zolb::output

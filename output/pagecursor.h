@@ -1,0 +1,53 @@
+#pragma once
+
+#include "output/pagedevice.h"
+
+namespace zolb::output {
+
+// The print position, left margin and font that every page device keeps, and the way a text
+// moves the position. Devices say how tall a line is, how wide a text is and how to put it down.
+class PageCursorDevice : public PageDevice
+{
+public:
+    void setLeftMargin(double millimetres) override;
+    double leftMargin() const override { return m_margin; }
+    void setPosition(double x, double y) override;
+    void setX(double x) override { m_x = x; }
+    void setY(double y) override { m_y = y; }
+    double x() const override { return m_x; }
+    double y() const override { return m_y; }
+
+    void setFont(const QString &family, double points) override;
+    void setFontSize(double points) override;
+    QString fontFamily() const override { return m_family; }
+    double fontSize() const override { return m_points; }
+
+    void print(const QString &text, bool endsLine = true) override;
+    void printNumber(qint64 number, bool endsLine = true) override;
+
+    // " 5 ", "-5 ": the sign's place, plain decimal, one blank behind.
+    static QString numberText(qint64 number);
+    // The typeface every device starts with.
+    static inline const QString kDefaultFamily = QStringLiteral("Arial");
+    static constexpr double kDefaultPoints = 10;
+
+protected:
+    PageCursorDevice() = default;
+    // Back to the state of a fresh document's first page.
+    void resetCursor();
+
+    virtual double lineHeight() const = 0;                 // mm, current font
+    virtual double textWidth(const QString &line) const = 0; // mm, current font
+    // One line of text, its cell's top-left at (paperX, y); paperX already includes the margin.
+    virtual void putText(const QString &line, double paperX, double y, bool endsLine) = 0;
+    virtual void fontChanged() {}
+
+private:
+    double m_margin = 0;
+    double m_x = 0;
+    double m_y = 0;
+    QString m_family = kDefaultFamily;
+    double m_points = kDefaultPoints;
+};
+
+} // namespace zolb::output

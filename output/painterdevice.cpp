@@ -1,0 +1,223 @@
+#include "output/painterdevice.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPagedPaintDevice>
+#include <QPen>
+
+namespace zolb::output {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+constexpr double kPointsPerMm = 72.0 / kMmPerInch;
+
+} // namespace
+
+void PainterDevice::installFontSubstitutes()
+{
+    static const bool installed = [] {
+        const QStringList families = QFontDatabase::families();
+        const auto substitute = [&](const QString &family, const QString &standIn) {
+            if (!families.contains(family, Qt::CaseInsensitive) && families.contains(standIn, Qt::CaseInsensitive))
+                QFont::insertSubstitution(family, standIn);
+        };
+        substitute(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        substitute(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QFont PainterDevice::pageFont(const QString &family, double points)
+{
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setStyleHint(QFont::SansSerif);
+    // Unhinted outlines keep widths proportional to the size on every resolution.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+PainterDevice::PainterDevice(const QString &name, QPagedPaintDevice *target)
+    : m_name(name), m_target(target)
+{
+    installFontSubstitutes();
+    fontChanged();
+}
+
+PainterDevice::PainterDevice(const QString &name) : PainterDevice(name, nullptr) {}
+
+PainterDevice::~PainterDevice()
+{
+    // A document nobody ended was never complete: it is not output.
+    if (m_painter.isActive())
+        discardDocument(m_painter);
+}
+
+QPagedPaintDevice *PainterDevice::openTarget()
+{
+    if (!m_target)
+        setError(QStringLiteral("El dispositivo %1 no está disponible").arg(m_name));
+    return m_target;
+}
+
+void PainterDevice::discardDocument(QPainter &painter)
+{
+    painter.end();
+}
+
+bool PainterDevice::ensureDocument()
+{
+    if (m_painter.isActive())
+        return true;
+    if (m_failedBegin)
+        return false;
+    QPagedPaintDevice *target = openTarget();
+    if (target) {
+        if (m_pageSize)
+            target->setPageSize(*m_pageSize);
+        if (m_portrait)
+            target->setPageOrientation(QPageLayout::Portrait);
+        if (!m_painter.begin(target)) {
+            closeTarget();
+            setError(QStringLiteral("El dispositivo %1 no acepta la impresión").arg(m_name));
+            target = nullptr;
+        }
+    }
+    if (!target) {
+        m_failedBegin = true;
+        return false;
+    }
+    m_current = target;
+    m_dotsPerMmX = target->logicalDpiX() / kMmPerInch;
+    m_dotsPerMmY = target->logicalDpiY() / kMmPerInch;
+    m_painter.setPen(QPen(Qt::black, 0));
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    fontChanged();
+    return true;
+}
+
+bool PainterDevice::refused()
+{
+    // The run stops here; its next document tries the device afresh.
+    m_failedBegin = false;
+    resetCursor();
+    return false;
+}
+
+bool PainterDevice::fail(const QString &text)
+{
+    setError(text);
+    abandonDocument();
+    return false;
+}
+
+void PainterDevice::fontChanged()
+{
+    m_font = pageFont(fontFamily(), fontSize());
+    if (m_painter.isActive()) {
+        m_painter.setFont(m_font);
+        const QFontMetricsF metrics(m_font, m_current);
+        m_ascent = metrics.ascent() / m_dotsPerMmY;
+        m_lineHeight = metrics.lineSpacing() / m_dotsPerMmY;
+    } else {
+        // Before the first drawing there is no device to measure on: a close estimate.
+        m_ascent = fontSize() / kPointsPerMm * 0.9;
+        m_lineHeight = fontSize() / kPointsPerMm * 1.15;
+    }
+}
+
+double PainterDevice::lineHeight() const
+{
+    return m_lineHeight;
+}
+
+double PainterDevice::textWidth(const QString &line) const
+{
+    if (!m_painter.isActive())
+        return QFontMetricsF(m_font).horizontalAdvance(line) / (96 / kMmPerInch);
+    return QFontMetricsF(m_font, m_current).horizontalAdvance(line) / m_dotsPerMmX;
+}
+
+void PainterDevice::putText(const QString &line, double paperX, double y, bool endsLine)
+{
+    Q_UNUSED(endsLine);
+    if (!ensureDocument() || line.isEmpty())
+        return;
+    m_painter.drawText(QPointF(toPixelsX(paperX), toPixelsY(y + m_ascent)), line);
+}
+
+bool PainterDevice::box(double x1, double y1, double x2, double y2)
+{
+    if (!ensureDocument())
+        return refused();
+    const double margin = leftMargin();
+    const QPointF a(toPixelsX(x1 + margin), toPixelsY(y1));
+    const QPointF b(toPixelsX(x2 + margin), toPixelsY(y2));
+    if (x1 == x2 || y1 == y2)
+        m_painter.drawLine(a, b);
+    else
+        m_painter.drawRect(QRectF(a, b).normalized());
+    return true;
+}
+
+bool PainterDevice::image(const QString &file, double x, double y, double width, double height)
+{
+    if (!ensureDocument())
+        return refused();
+    // Loaded at the moment it is drawn: the QR image changes from one extract to the next.
+    const QImage picture(file);
+    if (picture.isNull())
+        return fail(QStringLiteral("No se pudo cargar la imagen %1").arg(file));
+    const double margin = leftMargin();
+    m_painter.drawImage(QRectF(QPointF(toPixelsX(x + margin), toPixelsY(y)),
+                               QPointF(toPixelsX(x + margin + width), toPixelsY(y + height))),
+                        picture);
+    return true;
+}
+
+void PainterDevice::setPaperSize(PaperSize size)
+{
+    m_pageSize = QPageSize(size == PaperSize::Legal ? QPageSize::Legal : QPageSize::Letter);
+    if (m_painter.isActive())
+        m_current->setPageSize(*m_pageSize); // takes effect on the next page
+}
+
+void PainterDevice::setPortrait()
+{
+    m_portrait = true;
+    if (m_painter.isActive())
+        m_current->setPageOrientation(QPageLayout::Portrait);
+}
+
+bool PainterDevice::endDocument()
+{
+    if (!m_painter.isActive()) {
+        const bool refused = m_failedBegin;
+        m_failedBegin = false;
+        resetCursor();
+        // Ending an empty document outputs nothing; a refused one is an error.
+        return !refused;
+    }
+    const bool ended = m_painter.end();
+    const bool closed = closeTarget();
+    m_current = nullptr;
+    resetCursor();
+    if (!ended)
+        setError(QStringLiteral("El dispositivo %1 no pudo terminar el documento").arg(m_name));
+    return ended && closed;
+}
+
+void PainterDevice::abandonDocument()
+{
+    if (m_painter.isActive())
+        discardDocument(m_painter);
+    m_current = nullptr;
+    m_failedBegin = false;
+    resetCursor();
+}
+
+} // namespace zolb::output
