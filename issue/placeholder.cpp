@@ -1,1 +1,0 @@
-// The issue screen is added to zolb_issue.

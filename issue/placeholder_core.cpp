@@ -1,1 +1,0 @@
-// Extract-issuing logic is added to zolb_issue_core.

@@ -1,1 +1,0 @@
-// The query screen and the extract viewer are added to zolb_query.

@@ -1,1 +1,0 @@
-// Reference-data screens are added to zolb_reference.

@@ -1,0 +1,351 @@
+#include "output/extractpage.h"
+#include "output/recordingdevice.h"
+#include "samplepage.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zolb;
+using namespace zolb::output;
+using Kind = RecordingDevice::Kind;
+using Op = RecordingDevice::Operation;
+
+Q_DECLARE_METATYPE(zolb::output::PageKind)
+
+class TstExtractPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    InstallationSettings m_settings = test::sampleSettings();
+
+    ExtractPageResult draw(RecordingDevice &device, const datos_extracto &datos, PageKind kind = PageKind::IssueTime)
+    {
+        return drawExtractPage(device, datos, kind, m_dir.path(), m_settings);
+    }
+
+    static void checkText(const std::optional<Op> &op, double x, double y, const QString &family = QString(),
+                          double points = 0)
+    {
+        QVERIFY2(op, "text not drawn");
+        QCOMPARE(op->x, x);
+        QCOMPARE(op->y, y);
+        if (!family.isEmpty())
+            QCOMPARE(op->family, family);
+        if (points > 0)
+            QCOMPARE(op->points, points);
+    }
+
+    static QString longText(int length, QList<int> blanksAt)
+    {
+        QString text;
+        for (int i = 1; i <= length; ++i)
+            text += blanksAt.contains(i) ? QLatin1Char(' ') : QLatin1Char('A' + i % 26);
+        return text;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(test::writePagePictures(m_dir.path()));
+    }
+
+    void titles_data()
+    {
+        QTest::addColumn<PageKind>("kind");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("points");
+        QTest::newRow("issue-time: device typeface") << PageKind::IssueTime << QStringLiteral("Arial") << 10.0;
+        QTest::newRow("reprint") << PageKind::Reprint << QStringLiteral("Verdana") << 12.0;
+    }
+    void titles()
+    {
+        QFETCH(PageKind, kind);
+        QFETCH(QString, family);
+        QFETCH(double, points);
+        RecordingDevice device;
+        QVERIFY(draw(device, test::samplePage(), kind).ok);
+        checkText(device.firstText(QStringLiteral("ZOLB DEL SERVICIO PUBLICO")), 65, 52, family, points);
+        checkText(device.firstText(QStringLiteral("DE TRANSPORTE TERRESTRE AUTOMOTOR ESPECIAL")), 58, 57, family,
+                  points);
+        checkText(device.firstText(QStringLiteral("568000123202401230007")), 76, 62, family, points);
+        // The rows below are 10 pt in the same typeface.
+        checkText(device.firstText(QStringLiteral("RAZON SOCIAL : TRANSPORTES LA SABANA SAS")), 20, 70, family, 10);
+        checkText(device.firstText(QStringLiteral("NIT/CC : 800765432")), 140, 82);
+        checkText(device.firstText(QStringLiteral("TRANSPORTE ESCOLAR IDA Y REGRESO")), 20, 88 + 4);
+        checkText(device.firstText(QStringLiteral("VIGENCIA DEL CONTRATO")), 79, 136, QStringLiteral("Arial"), 10);
+        checkText(device.firstText(QStringLiteral("CARACTERISTICAS DEL VEHICULO")), 72, 166);
+    }
+
+    void emptyNumberPrintsNothing()
+    {
+        datos_extracto datos = test::samplePage();
+        datos.numextracto.clear();
+        RecordingDevice device;
+        QVERIFY(draw(device, datos).ok);
+        for (const Op &op : device.ofKind(Kind::Text))
+            QVERIFY(op.y != 62 || op.text.isEmpty());
+    }
+
+    void descriptionBreak_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        const QString exact = longText(140, { 10, 50 });
+        const QString at140 = longText(141, { 140 });
+        const QString long300 = longText(300, { 20, 139, 150, 200 });
+        const QString noBlank = longText(150, { 10, 100 });
+        const QString own = longText(160, { 150 }) + QStringLiteral("\r\n") + QStringLiteral("SEGUNDA");
+        QTest::newRow("140 on one line") << exact << QStringList{ exact };
+        QTest::newRow("141, blank at 140") << at140 << QStringList{ at140.left(140), at140.mid(140) };
+        QTest::newRow("300, first blank from 140 on") << long300 << QStringList{ long300.left(150), long300.mid(150) };
+        QTest::newRow("no blank from 140 on") << noBlank << QStringList{ QString(), noBlank };
+        QTest::newRow("own line break") << own << QStringList{ own.left(160), QStringLiteral("SEGUNDA") };
+        QTest::newRow("short") << QStringLiteral("BOGOTA") << QStringList{ QStringLiteral("BOGOTA") };
+    }
+    void descriptionBreak()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(breakDescription(text), lines.join(QStringLiteral("\r\n")));
+
+        // First drawing: every line starts at x = 20 in Arial 8, the full stop below them.
+        datos_extracto datos = test::samplePage();
+        datos.destino_ct = text;
+        RecordingDevice first;
+        const ExtractPageResult result = draw(first, datos);
+        QVERIFY(result.ok);
+        QCOMPARE(result.destino_ct, breakDescription(text));
+        QCOMPARE(result.destinoChanged, result.destino_ct != text);
+        QList<Op> printed;
+        for (const Op &op : first.ofKind(Kind::Text))
+            if (op.y >= 105 && op.y < 129 && op.x == 20 && op.points == 8)
+                printed.append(op);
+        QCOMPARE(printed.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(printed.at(i).text, lines.at(i));
+            QCOMPARE(printed.at(i).family, QStringLiteral("Arial"));
+            QCOMPARE(printed.at(i).y, 105 + 3.2 * i);
+        }
+        checkText(first.firstText(QStringLiteral(".")), 20, 105 + 3.2 * lines.size(), QStringLiteral("Arial"), 10);
+
+        // Second drawing of the same screen: the text handed back is printed unchanged.
+        datos.destino_ct = result.destino_ct;
+        RecordingDevice second;
+        const ExtractPageResult again = draw(second, datos);
+        QVERIFY(!again.destinoChanged);
+        QCOMPARE(again.destino_ct, result.destino_ct);
+    }
+
+    void associationMark_data()
+    {
+        QTest::addColumn<int>("convenio");
+        QTest::addColumn<double>("x");
+        QTest::newRow("convenio") << 0 << 41.0;
+        QTest::newRow("consorcio") << 1 << 73.0;
+        QTest::newRow("union temporal") << 2 << 114.0;
+        QTest::newRow("none") << 3 << -1.0;
+    }
+    void associationMark()
+    {
+        QFETCH(int, convenio);
+        QFETCH(double, x);
+        datos_extracto datos = test::samplePage();
+        datos.convenio = convenio;
+        datos.convenio_con = QStringLiteral("EMPRESA SOCIA");
+        RecordingDevice device;
+        QVERIFY(draw(device, datos).ok);
+        const QList<Op> marks = device.texts(QStringLiteral("X"));
+        if (x < 0) {
+            QVERIFY(marks.isEmpty());
+        } else {
+            QCOMPARE(marks.size(), 1);
+            checkText(marks.first(), x, 130, QStringLiteral("Arial"), 10);
+        }
+        checkText(device.firstText(QStringLiteral("CONVENIO")), 20, 130);
+        checkText(device.firstText(QStringLiteral("UNION TEMPORAL")), 80, 130);
+        checkText(device.firstText(QStringLiteral("CON : EMPRESA SOCIA")), 120, 130);
+    }
+
+    void dateSplit()
+    {
+        RecordingDevice device;
+        QVERIFY(draw(device, test::samplePage()).ok);
+        // 5 March 2024 and 31 December 2024, one line (4 mm at 10 pt) below the cell titles.
+        checkText(device.firstText(QStringLiteral(" 5 ")), 90, 146, QStringLiteral("Arial"), 10);
+        checkText(device.firstText(QStringLiteral(" 3 ")), 135, 146);
+        checkText(device.firstText(QStringLiteral(" 2024 ")), 175, 146);
+        checkText(device.firstText(QStringLiteral(" 31 ")), 90, 158);
+        checkText(device.firstText(QStringLiteral(" 12 ")), 135, 158);
+        QCOMPARE(device.texts(QStringLiteral(" 2024 ")).at(1).y, 158.0);
+        checkText(device.firstText(QStringLiteral("AÑO")), 175, 142);
+        checkText(device.firstText(QStringLiteral("FECHA VENCIMIENTO: ")), 20, 154);
+        QVERIFY(device.hasBox(70, 141, 70, 153));
+        QVERIFY(device.hasBox(160, 153, 160, 165));
+    }
+
+    void lowerHalf_data()
+    {
+        QTest::addColumn<int>("drivers");
+        QTest::addColumn<double>("footer");
+        QTest::newRow("no drivers") << 0 << 208.0;
+        QTest::newRow("one driver") << 1 << 219.0;
+        QTest::newRow("three drivers") << 3 << 241.0;
+    }
+    void lowerHalf()
+    {
+        QFETCH(int, drivers);
+        QFETCH(double, footer);
+        RecordingDevice device;
+        const ExtractPageResult result = draw(device, test::samplePage(drivers));
+        QVERIFY(result.ok);
+        const double r = 196 + 11 * drivers;
+        const double g = footer + 22;
+        QCOMPARE(r + 12, footer);
+        QCOMPARE(result.auxiliar, g);
+
+        const QList<Op> labels = device.texts(QStringLiteral("DATOS DEL"));
+        QCOMPARE(labels.size(), drivers);
+        QCOMPARE(device.texts(QStringLiteral("Nombres y Apellidos")).size(), drivers + 1);
+        for (int k = 0; k < drivers; ++k) {
+            const double a = 196 + 11 * k;
+            QVERIFY(device.hasBox(15, a - 1, 35, a + 9));
+            QVERIFY(device.hasBox(175, a - 1, 200, a + 9));
+            checkText(labels.at(k), 16, a, QStringLiteral("Arial"), 7);
+            checkText(device.texts(QStringLiteral("CONDUCTOR")).at(k), 16, a + 2.8);
+            checkText(device.texts(QStringLiteral("No. Licencia Conduccion")).at(k), 141, a);
+            const ConductorPagina c = test::samplePage(3).conductores.at(k);
+            checkText(device.firstText(c.nombre_con), 36, a + 3, QStringLiteral("Verdana"), 10);
+            checkText(device.firstText(c.conductor), 106, a + 3);
+            checkText(device.firstText(c.vigencia_con), 176, a + 3);
+        }
+        QVERIFY(!device.hasBox(15, r + 10, 35, r + 20));
+
+        // Responsible party: name and identity in 10 pt, address and telephone in 7 pt, one line.
+        QVERIFY(device.hasBox(15, r - 1, 35, r + 9));
+        QVERIFY(device.hasBox(140, r - 1, 175, r + 9));
+        checkText(device.firstText(QStringLiteral("RESPONSABLE")), 16, r, QStringLiteral("Arial"), 7);
+        checkText(device.firstText(QStringLiteral("Telefono")), 176, r);
+        checkText(device.firstText(QStringLiteral("MARIA RUIZ")), 36, r + 3, QStringLiteral("Arial"), 10);
+        checkText(device.firstText(QStringLiteral("52000111")), 106, r + 3, QStringLiteral("Arial"), 10);
+        checkText(device.firstText(QStringLiteral("CALLE 10 # 5-20")), 141, r + 3, QStringLiteral("Arial"), 7);
+        checkText(device.firstText(QStringLiteral("3001234567")), 176, r + 3, QStringLiteral("Arial"), 7);
+
+        QVERIFY(device.hasBox(15, footer, 200, footer + 30));
+        QVERIFY(device.hasBox(15, g, 200, g));
+        checkText(device.firstText(QStringLiteral("Señor Ente de Control"), true), 17, g + 1, QStringLiteral("Verdana"), 6);
+        checkText(device.firstText(QStringLiteral("https://"), true), 17, g + 4, QStringLiteral("Verdana"), 6);
+        const QList<Op> footerQr = device.images(QStringLiteral("QR.jpg"));
+        QCOMPARE(footerQr.size(), 2);
+        QCOMPARE(footerQr.at(1).y, footer + 1);
+    }
+
+    void logos_data()
+    {
+        QTest::addColumn<PageKind>("kind");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<QRectF>("logo");
+        QTest::newRow("issue-time, always") << PageKind::IssueTime << false << true << QRectF(155, 20, 45, 30);
+        QTest::newRow("reprint, chosen") << PageKind::Reprint << true << true << QRectF(155, 25, 40, 20);
+        QTest::newRow("reprint, not chosen") << PageKind::Reprint << false << false << QRectF();
+    }
+    void logos()
+    {
+        QFETCH(PageKind, kind);
+        QFETCH(bool, chosen);
+        QFETCH(bool, drawn);
+        QFETCH(QRectF, logo);
+        datos_extracto datos = test::samplePage(0);
+        datos.logos = chosen;
+        RecordingDevice device;
+        QVERIFY(draw(device, datos, kind).ok);
+        const QList<Op> ops = device.operations();
+        // Header in drawing order: the QR image first, the logos over it, the frame over both.
+        QCOMPARE(ops.at(0).kind, Kind::Image);
+        QVERIFY(ops.at(0).text.endsWith(QStringLiteral("QR.jpg")));
+        QCOMPARE(QRectF(ops.at(0).x, ops.at(0).y, ops.at(0).x2, ops.at(0).y2), QRectF(120, 19, 32, 32));
+        const int logoCount = drawn ? 3 : 0;
+        for (int i = 1; i <= logoCount; ++i)
+            QCOMPARE(ops.at(i).kind, Kind::Image);
+        QCOMPARE(ops.at(logoCount + 1).kind, Kind::Box);
+        QVERIFY(device.hasBox(15, 20, 200, 50));
+        QCOMPARE(device.images(QStringLiteral("logovigilado.jpg")).size(), logoCount / 3);
+        QCOMPARE(device.images(QStringLiteral("logomin.jpg")).size(), logoCount / 3);
+        const QList<Op> logoOps = device.images(QStringLiteral("/logo.jpg"));
+        QCOMPARE(logoOps.size(), logoCount / 3);
+        if (drawn)
+            QCOMPARE(QRectF(logoOps.first().x, logoOps.first().y, logoOps.first().x2, logoOps.first().y2), logo);
+        QCOMPARE(device.images(QStringLiteral("QR.jpg")).size(), 2);
+    }
+
+    void footers()
+    {
+        RecordingDevice issue;
+        QVERIFY(draw(issue, test::samplePage(0), PageKind::IssueTime).ok);
+        RecordingDevice reprint;
+        QVERIFY(draw(reprint, test::samplePage(0), PageKind::Reprint).ok);
+        const double f = 208, g = 230;
+
+        checkText(issue.firstText(QStringLiteral("CALLE 1 # 2-3")), 20, f + 3, QStringLiteral("Verdana"), 10);
+        checkText(issue.firstText(QStringLiteral("Tel. 6011111 Cel 3001111111")), 20, f + 7);
+        checkText(issue.firstText(QStringLiteral("uno@example.co")), 20, f + 11);
+        checkText(issue.firstText(QStringLiteral("dos@example.co")), 20, f + 15);
+        checkText(issue.firstText(QStringLiteral("Firma Electrónica")), 140, f + 18, QStringLiteral("Verdana"), 6);
+        QVERIFY(issue.hasBox(110, f, 110, f + 22));
+        const Op issueQr = issue.images(QStringLiteral("QR.jpg")).at(1);
+        QCOMPARE(QRectF(issueQr.x, issueQr.y, issueQr.x2, issueQr.y2), QRectF(85, f + 1, 20, 20));
+        const Op issueSign = issue.images(QStringLiteral("firma.jpg")).at(0);
+        QCOMPARE(QRectF(issueSign.x, issueSign.y, issueSign.x2, issueSign.y2), QRectF(125, f + 2, 40, 15));
+        QCOMPARE(issue.firstText(QStringLiteral("https://"), true)->text,
+                 QStringLiteral("https://zolb.example.co, donde se podrá verificar los datos autenticos, reales y "
+                                "veraz. Si no cuenta con lector puede comunicarse por Whatsapp 3001111111"));
+        QVERIFY(issue.texts(QStringLiteral("CARRERA 9 # 8-7")).isEmpty());
+
+        checkText(reprint.firstText(QStringLiteral("CARRERA 9 # 8-7")), 20, f + 3, QStringLiteral("Verdana"), 10);
+        checkText(reprint.firstText(QStringLiteral("Tel. 6012222 6013333")), 20, f + 7);
+        QVERIFY(reprint.texts(QStringLiteral("Firma Electrónica")).isEmpty());
+        QVERIFY(reprint.hasBox(15, f, 110, f + 28));
+        QVERIFY(reprint.hasBox(110, f, 200, f + 28));
+        QVERIFY(reprint.hasBox(110, f, 200, f + 22));
+        QVERIFY(reprint.hasBox(15, g, 200, g + 8));
+        QVERIFY(!reprint.hasBox(15, f, 200, f + 30));
+        const Op reprintQr = reprint.images(QStringLiteral("QR.jpg")).at(1);
+        QCOMPARE(QRectF(reprintQr.x, reprintQr.y, reprintQr.x2, reprintQr.y2), QRectF(90, f + 1, 20, 20));
+        const Op reprintSign = reprint.images(QStringLiteral("firma.jpg")).at(0);
+        QCOMPARE(QRectF(reprintSign.x, reprintSign.y, reprintSign.x2, reprintSign.y2), QRectF(125, f + 2, 50, 15));
+        QVERIFY(reprint.firstText(QStringLiteral("https://zolb.example.co, donde"), true)->text.endsWith(
+            QStringLiteral("Whatsapp 3002222222")));
+        checkText(reprint.firstText(QStringLiteral("Señor Ente de Control"), true), 17, g + 1);
+    }
+
+    void missingImageStopsThePage()
+    {
+        QTemporaryDir dir;
+        QVERIFY(test::writePagePictures(dir.path()));
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("firma.jpg"))));
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("logo.jpg"))));
+
+        // Without logos the missing logo is never looked at; the signature stops the page.
+        datos_extracto datos = test::samplePage(2);
+        datos.logos = false;
+        RecordingDevice device;
+        const ExtractPageResult result = drawExtractPage(device, datos, PageKind::Reprint, dir.path(), m_settings);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("firma.jpg")), qPrintable(result.error));
+        QVERIFY(device.texts(QStringLiteral("Señor Ente de Control"), true).isEmpty());
+        QCOMPARE(device.operations().last().kind, Kind::Abandon);
+        QCOMPARE(device.documents(), 0);
+
+        datos.logos = true;
+        RecordingDevice withLogos;
+        const ExtractPageResult stopped = drawExtractPage(withLogos, datos, PageKind::Reprint, dir.path(), m_settings);
+        QVERIFY(stopped.error.contains(QStringLiteral("logo.jpg")));
+        QVERIFY(withLogos.ofKind(Kind::Text).isEmpty());
+    }
+};
+
+QTEST_MAIN(TstExtractPage)
+#include "tst_extractpage.moc"
