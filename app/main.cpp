@@ -3,6 +3,7 @@
 #include "app/prompter.h"
 #include "app/screencatalog.h"
 #include "app/session.h"
+#include "output/printers.h"
 #include "store/database.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ int main(int argc, char *argv[])
     session.modo = 0;
     session.ruta = zolb::programFolder();
     session.prompter = &prompter;
+    zolb::output::Printers printers(session);
+    session.printers = &printers;
 
     const QString connection = QStringLiteral("zolb");
     const zolb::store::OpenResult opened = zolb::store::openProgramDatabase(session.ruta, connection);
