@@ -19,8 +19,13 @@ struct InstallationSettings {
     QString verificationHostWww; // www form, written by the reprint
     ContactSet issueContacts;    // issue-time page
     ContactSet reprintContacts;  // reprint page
-    QString encoderProgram;      // outside QR encoder; empty: the built-in one
-    QString converterProgram;    // outside PNG to JPEG conversion; empty: the built-in one
+    // Outside QR programs, [qr] codificador / conversor; empty: the built-in step. A name is looked for
+    // in the program folder, then on the search path; an absolute path is taken as is. Each is started
+    // without a shell, in the program folder, waited for (30 s at most) and must exit with code 0:
+    //   codificador: -o QR.png -s 5 -l H <address>   (Debian's qrencode takes exactly these)
+    //   conversor:   QR.png QR.jpg                   (ImageMagick's convert takes exactly these)
+    QString encoderProgram;
+    QString converterProgram;
 
     static inline const QString kFileName = QStringLiteral("zolb.ini");
 

@@ -51,7 +51,8 @@ bool QrCode::writePng(const QByteArray &text, const QString &path, QString *erro
     const QImage image = render(text, kModuleSize, kQuietZone, error);
     if (image.isNull())
         return false;
-    if (!image.save(path, "PNG")) {
+    // Light compression: the symbol is mostly flat areas, and the run should not wait on zlib.
+    if (!image.save(path, "PNG", 80)) {
         if (error)
             *error = QStringLiteral("No se pudo escribir la imagen %1.").arg(path);
         return false;

@@ -9,7 +9,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace zolb::output {
@@ -95,8 +94,9 @@ bool QrRun::removeStaleImages(QString *error) const
 
 bool QrRun::writeBatch(const QString &address, QString *error) const
 {
-    QSaveFile file(path(kQrBatchFile));
-    if (file.open(QIODevice::WriteOnly) && file.write(qrBatchLine(address)) >= 0 && file.commit())
+    QFile file(path(kQrBatchFile));
+    const QByteArray line = qrBatchLine(address);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(line) == line.size() && file.flush())
         return true;
     *error = QStringLiteral("No se pudo escribir el archivo %1: %2").arg(kQrBatchFile, file.errorString());
     return false;
@@ -130,8 +130,10 @@ bool QrRun::convert(QString *error) const
             QPainter(&flat).drawImage(0, 0, image);
             image = flat;
         }
-        QSaveFile file(path(kQrJpgFile));
-        if (file.open(QIODevice::WriteOnly) && image.save(&file, "JPG", kJpegQuality) && file.commit())
+        // A partly written image is removed by run(), and the next run removes any left by a crash.
+        QFile file(path(kQrJpgFile));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && image.save(&file, "JPG", kJpegQuality)
+            && file.flush())
             return true;
         *error = QStringLiteral("No se pudo escribir la imagen %1: %2").arg(kQrJpgFile, file.errorString());
         return false;

@@ -1,0 +1,60 @@
+#include "bench/harness.h"
+#include "output/installationsettings.h"
+#include "output/qrrun.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace zolb::bench {
+
+namespace {
+
+using output::InstallationSettings;
+using output::QrHost;
+using output::QrRun;
+
+const QString kNumber = QStringLiteral("150011923202400120007");
+
+void reportRun(const QString &name, const InstallationSettings &settings, double target)
+{
+    QTemporaryDir ruta;
+    const QrRun run(ruta.path(), settings);
+    bool ok = true;
+    const double ms = medianMs(21, [&] { ok = run.run(kNumber, QrHost::Save).ok && ok; });
+    if (!ok) {
+        std::printf("%s: the run failed, no figure\n", qPrintable(name));
+        return;
+    }
+    report(name, ms, QStringLiteral("ms"), target);
+}
+
+// The QR run of a save (batch file, QR.png, QR.jpg), built in and by outside processes, for comparison.
+Register qrSection("qr", [] {
+    InstallationSettings settings = InstallationSettings::defaults();
+    reportRun(QStringLiteral("QR run, built-in encoder and conversion"), settings, 20);
+
+    const QString qrencode = QStandardPaths::findExecutable(QStringLiteral("qrencode"));
+    if (qrencode.isEmpty()) {
+        std::printf("QR run with outside processes: skipped, qrencode is not installed\n");
+        return;
+    }
+    settings.encoderProgram = qrencode;
+    reportRun(QStringLiteral("QR run, qrencode process + built-in conversion"), settings, 50);
+
+    // Debian's ImageMagick 6 under its own name first: "convert" on the path may be another program.
+    QString convert = QStandardPaths::findExecutable(QStringLiteral("convert-im6.q16"));
+    if (convert.isEmpty())
+        convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty()) {
+        std::printf("QR run with an outside conversion: skipped, ImageMagick's convert is not installed\n");
+        return;
+    }
+    settings.converterProgram = convert;
+    std::printf("outside programs: %s, %s\n", qPrintable(qrencode), qPrintable(convert));
+    reportRun(QStringLiteral("QR run, qrencode process + convert process"), settings, 50);
+});
+
+} // namespace
+} // namespace zolb::bench
