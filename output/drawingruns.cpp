@@ -1,0 +1,121 @@
+#include "output/drawingruns.h"
+
+#include "app/prompter.h"
+#include "app/session.h"
+#include "output/extractpage.h"
+#include "output/installationsettings.h"
+#include "output/logosdialog.h"
+#include "output/printers.h"
+
+namespace zolb::output {
+
+DrawingRuns::DrawingRuns(Session &session, QWidget *parent, ShowModal showModal)
+    : m_session(session), m_parent(parent), m_showModal(showModal ? std::move(showModal) : ShowModal(execModal))
+{
+}
+
+DrawingRuns::~DrawingRuns() = default;
+
+Printers &DrawingRuns::printers()
+{
+    if (m_session.printers)
+        return *m_session.printers;
+    if (!m_ownPrinters)
+        m_ownPrinters = std::make_unique<Printers>(m_session);
+    return *m_ownPrinters;
+}
+
+QString DrawingRuns::reprintPdfName(const QString &numextracto)
+{
+    return numextracto + QStringLiteral("-reimpresion");
+}
+
+void DrawingRuns::cancelled()
+{
+    if (m_session.prompter)
+        m_session.prompter->message(m_parent, QStringLiteral("Impresion Cancelada"));
+}
+
+bool DrawingRuns::imprimir2(const DatosExtracto &page, QString *brokenRoute)
+{
+    if (brokenRoute)
+        *brokenRoute = page.destino_ct;
+    Printers &list = printers();
+    list.selimpresora(kPdfPrinterName); // none of that name: the current device takes the page
+    const QString previous = m_session.impresora_previa;
+
+    bool printed = false;
+    {
+        const std::unique_ptr<PageDevice> device = list.openCurrent(page.numextracto);
+        device->setFontSize(10);
+        device->setPosition(20, 20);
+        const ExtractPageResult result = drawExtractPage(*device, page, PageKind::IssueTime, m_session.ruta,
+                                                         InstallationSettings::load(m_session.ruta));
+        m_session.auxiliar = result.auxiliar;
+        if (brokenRoute)
+            *brokenRoute = result.destino_ct;
+        printed = result.ok && device->endDocument();
+        if (!printed)
+            device->abandonDocument();
+    }
+
+    list.selimpresora(previous);
+    if (!printed)
+        cancelled();
+    return printed;
+}
+
+void DrawingRuns::askLogos()
+{
+    m_session.bandera = 0;
+    LogosDialog dialog(m_session, m_parent);
+    m_showModal(dialog);
+}
+
+bool DrawingRuns::imprima(const DatosExtracto &page, QString *brokenRoute)
+{
+    if (brokenRoute)
+        *brokenRoute = page.destino_ct;
+    DatosExtracto copy = page;
+    copy.logos = m_session.bandera == 1; // kept apart: the dialog's cancel answer reuses bandera
+    m_session.copias = 1;
+    m_session.bandera = 0;
+
+    std::optional<PaperSize> paper;
+    {
+        PrintDialog dialog(m_session, printers(), m_parent);
+        m_showModal(dialog);
+        paper = dialog.paperSize();
+    }
+    if (m_session.bandera == 1)
+        return false;
+
+    if (m_session.copias > 0) {
+        const std::unique_ptr<PageDevice> device = printers().openCurrent(reprintPdfName(page.numextracto));
+        if (paper)
+            device->setPaperSize(*paper);
+        device->setPortrait();
+        const InstallationSettings settings = InstallationSettings::load(m_session.ruta);
+        for (int n = 1; n <= m_session.copias; ++n) {
+            device->setFont(QStringLiteral("Verdana"), 12);
+            device->setPosition(20, 20);
+            const ExtractPageResult result = drawExtractPage(*device, copy, PageKind::Reprint, m_session.ruta, settings);
+            m_session.auxiliar = result.auxiliar;
+            // The next copy finds the break already made, as it would in Text1(2).
+            copy.destino_ct = result.destino_ct;
+            if (brokenRoute)
+                *brokenRoute = result.destino_ct;
+            if (!result.ok || !device->endDocument()) {
+                // Copies already ended stay printed; the one being drawn is dropped.
+                device->abandonDocument();
+                cancelled();
+                return false;
+            }
+        }
+    }
+    if (m_session.prompter)
+        m_session.prompter->message(m_parent, QStringLiteral("REGISTRO IMPRESO"));
+    return true;
+}
+
+} // namespace zolb::output

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "output/datosextracto.h"
+#include "output/printdialog.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace zolb {
+struct Session;
+}
+
+namespace zolb::output {
+
+class Printers;
+
+// The two runs that draw the extract page from the values of the screen being printed. The
+// issue screen and the extract viewer each fill a page record and call them.
+class DrawingRuns
+{
+public:
+    explicit DrawingRuns(Session &session, QWidget *parent = nullptr, ShowModal showModal = execModal);
+    ~DrawingRuns();
+
+    // The issue-time page onto "PRINTER PDF" (the current device when there is none), then the
+    // device that was current before is current again. brokenRoute receives the description as
+    // drawn, for Text1(2). A failure is reported as "Impresion Cancelada" and gives false; the
+    // stored extract is not touched either way.
+    bool imprimir2(const DatosExtracto &page, QString *brokenRoute = nullptr);
+
+    // bandera := 0, then the logos dialog; bandera = 1 afterwards asks for the logo images.
+    void askLogos();
+
+    // The reprint: logos choice from bandera, the print dialog, one document per copy on the
+    // chosen printer, then "REGISTRO IMPRESO". Nothing when the dialog is cancelled;
+    // "Impresion Cancelada" when a copy cannot be drawn. True when the copies were printed.
+    // brokenRoute receives the description as drawn, for Text1(2).
+    bool imprima(const DatosExtracto &page, QString *brokenRoute = nullptr);
+
+    // The built-in PDF device files a reprint under this name, so the issue-time PDF that the
+    // verification address points to always shows the stored extract.
+    static QString reprintPdfName(const QString &numextracto);
+
+private:
+    Printers &printers();
+    void cancelled();
+
+    Session &m_session;
+    QWidget *m_parent;
+    ShowModal m_showModal;
+    std::unique_ptr<Printers> m_ownPrinters; // when the session has no device list
+};
+
+} // namespace zolb::output
