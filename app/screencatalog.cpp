@@ -4,6 +4,10 @@
 #include "app/session.h"
 #include "issue/expedicion.h"
 #include "output/reverso.h"
+#include "reference/conductores.h"
+#include "reference/contratante.h"
+#include "reference/empresa.h"
+#include "reference/vehiculos.h"
 
 namespace zolb {
 
@@ -13,6 +17,10 @@ void registerScreens(MainWindow &window)
     Q_UNUSED(window);
     window.registerScreen(ScreenId::Expedicion, [](Session &s) { return new issue::Expedicion(s); });
     window.registerScreen(ScreenId::Reverso, [](Session &s) { return new output::Reverso(s); });
+    window.registerScreen(ScreenId::Contratante, [](Session &s) { return new Contratante(s); });
+    window.registerScreen(ScreenId::Conductores, [](Session &s) { return new Conductores(s); });
+    window.registerScreen(ScreenId::Vehiculos, [](Session &s) { return new Vehiculos(s); });
+    window.registerScreen(ScreenId::Empresa, [](Session &s) { return new Empresa(s); });
 }
 
 } // namespace zolb

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "reference/referencescreen.h"
+
+namespace zolb {
+
+// "DATOS CONDUCTORES": the drivers, searched by name through the lookup dialog.
+class Conductores : public ReferenceScreen
+{
+    Q_OBJECT
+
+public:
+    explicit Conductores(Session &session, QWidget *parent = nullptr);
+
+protected:
+    std::optional<QString> askSearchValue() override;
+    QString searchField() const override { return QStringLiteral("nombre"); }
+    void handBackSaved(IssueHandBack &issue) override;
+    void handBackCancelled(IssueHandBack &issue) override;
+};
+
+} // namespace zolb

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QMdiSubWindow;
+class QPushButton;
+
+namespace zolb {
+
+struct Session;
+namespace store { class DataSource; }
+
+// One territorial office of the transport authority: the list entry and its code.
+struct TerritorialOffice {
+    const char *entry; // blanks at the end belong to the entry
+    int code;
+};
+inline constexpr int kTerritorialOffices = 20;
+extern const TerritorialOffice kTerritorialOfficeList[kTerritorialOffices];
+inline constexpr int kDefaultTerritorialCode = 208;
+
+// Leading digits of a stored number ("12A" reads 12; no digits read 0).
+qint64 leadingNumber(const QString &text);
+
+// "BASE DE DATOS EMPRESA": the single company row that the extract number and the page read.
+class Empresa : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Empresa(Session &session, QWidget *parent = nullptr);
+
+    int territorialCode() const { return m_code; }
+    // Re-reads the stored row; runs every time the screen becomes the active window.
+    void activation();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void createFields();
+    void chooseOffice(int index);
+    void save();
+    void salir();
+
+    Session &m_session;
+    store::DataSource *m_data;
+    QLineEdit *m_text[3] = {};
+    QComboBox *m_combo1 = nullptr;
+    QComboBox *m_combo2 = nullptr;
+    QPushButton *m_command[2] = {};
+    QPixmap m_background;
+    int m_code = kDefaultTerritorialCode;
+    bool m_enterTyped = false;
+    QMdiSubWindow *m_watchedWindow = nullptr;
+};
+
+} // namespace zolb

@@ -1,0 +1,155 @@
+#include "reference/fbuscar.h"
+
+#include "app/inputrules.h"
+#include "app/session.h"
+#include "reference/autocompletecombobox.h"
+#include "store/schema.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+namespace zolb {
+
+namespace {
+
+// The character code of a key press as the completion takes it; 0 for keys it leaves alone.
+int characterCode(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kKeyEnter;
+    case Qt::Key_Backspace: return kKeyBackspace;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0;
+    default: break;
+    }
+    // Delete and keys without a character keep their usual effect.
+    if (key->text().isEmpty() || key->text().at(0).unicode() == 127)
+        return 0;
+    return key->text().at(0).unicode();
+}
+
+} // namespace
+
+std::optional<QStringList> readNames(const store::Database &database, const QString &statement)
+{
+    // Only the program's own statement shape, with names the schema knows, reaches the store.
+    static const QRegularExpression shape(QStringLiteral("^\\s*SELECT\\s+(\\w+)\\s+FROM\\s+(\\w+)\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = shape.match(statement);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString table = match.captured(2);
+    const QString field = match.captured(1);
+    if (!store::tableNames().contains(table, Qt::CaseInsensitive)
+        || !store::columnNames(table).contains(field, Qt::CaseInsensitive))
+        return std::nullopt;
+
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(field, table))) {
+        database.reportError(QStringLiteral("leer la lista de nombres"), query.lastError());
+        return std::nullopt;
+    }
+    QStringList names;
+    while (query.next())
+        names.append(query.value(0).toString()); // a null reads as empty text
+    return names;
+}
+
+Fbuscar::Fbuscar(Session &session, const QString &caption, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("fbuscar"));
+    setWindowTitle(caption);
+    setModal(true);
+
+    m_combo = new QComboBox(this);
+    m_combo->setObjectName(QStringLiteral("Combo1"));
+    m_combo->setEditable(true);
+    m_combo->setInsertPolicy(QComboBox::NoInsert);
+    m_combo->setCompleter(nullptr); // the completion is our own
+    m_combo->setMinimumContentsLength(40);
+    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto *list = qobject_cast<QListView *>(m_combo->view()))
+        list->setUniformItemSizes(true); // long lists open without measuring every name
+
+    m_aceptar = new QPushButton(QStringLiteral("Aceptar"), this);
+    m_aceptar->setObjectName(QStringLiteral("Command1(0)"));
+    m_terminar = new QPushButton(QStringLiteral("Terminar"), this);
+    m_terminar->setObjectName(QStringLiteral("Command1(1)"));
+    // Enter acts on the focused button only, never on a default one from the name box.
+    m_aceptar->setDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_aceptar);
+    buttons->addWidget(m_terminar);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_combo);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_aceptar, &QPushButton::clicked, this, &Fbuscar::aceptar);
+    connect(m_terminar, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_combo->installEventFilter(this);
+    m_combo->lineEdit()->installEventFilter(this);
+    m_combo->view()->installEventFilter(this);
+
+    cargardata();
+}
+
+void Fbuscar::cargardata()
+{
+    const std::optional<QStringList> names = readNames(m_session.database, m_session.tablabuscar);
+    // QStringListModel keeps a long list light; an unreadable statement gives an empty list.
+    m_combo->setModel(new QStringListModel(names.value_or(QStringList()), m_combo));
+    m_combo->setCurrentIndex(-1);
+    m_combo->setEditText(QString());
+}
+
+void Fbuscar::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    m_combo->setFocus(Qt::OtherFocusReason);
+}
+
+void Fbuscar::aceptar()
+{
+    m_session.buscado = m_combo->currentText();
+    accept();
+}
+
+bool Fbuscar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int code = characterCode(static_cast<QKeyEvent *>(event));
+    if (code == 0)
+        return false; // arrows, Tab and the like keep their usual effect
+    if (AutoCompleteComboBox(m_combo, code) == kKeyEnter) {
+        m_combo->hidePopup();
+        queueTab(m_combo);
+    }
+    return true;
+}
+
+} // namespace zolb
