@@ -1,0 +1,117 @@
+#include "issue/driversgrid.h"
+
+#include <QHeaderView>
+
+namespace zolb::issue {
+
+namespace {
+
+struct Column {
+    const char *caption;
+    int twips;
+};
+const Column kColumnDesign[DriversGrid::kColumns] = {
+    { "CEDULA", 1000 }, { "NOMBRE", 4500 }, { "LICENCIA", 2000 }, { "VIGENCIA", 2500 }
+};
+
+} // namespace
+
+DriversGrid::DriversGrid(QWidget *parent)
+    : QTableWidget(parent)
+{
+    setObjectName(QStringLiteral("grid1"));
+    setColumnCount(kColumns);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    clearDrivers();
+}
+
+QString DriversGrid::cell(int row, int column) const
+{
+    const QTableWidgetItem *it = item(row, column);
+    return it ? it->text() : QString();
+}
+
+void DriversGrid::setCell(int row, int column, const QString &text)
+{
+    if (QTableWidgetItem *it = item(row, column)) {
+        it->setText(text);
+        return;
+    }
+    auto *it = new QTableWidgetItem(text);
+    it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    setItem(row, column, it);
+    if (row == 0)
+        styleHeaderRow();
+}
+
+DriverRow DriversGrid::driver(int r) const
+{
+    return { cell(r, 0), cell(r, 1), cell(r, 2), cell(r, 3) };
+}
+
+QList<DriverRow> DriversGrid::drivers() const
+{
+    QList<DriverRow> rows;
+    for (int r = 1; r < rowCount(); ++r)
+        rows << driver(r);
+    return rows;
+}
+
+bool DriversGrid::addDriver(const DriverRow &row)
+{
+    const int next = rowCount();
+    if (next > kMaxDrivers)
+        return false;
+    setRowCount(next + 1);
+    setCell(next, 0, row.cedula);
+    setCell(next, 1, row.nombre);
+    setCell(next, 2, row.licencia);
+    setCell(next, 3, row.vigencia);
+    return true;
+}
+
+void DriversGrid::removeLastDriver()
+{
+    if (rowCount() > 1)
+        setRowCount(rowCount() - 1);
+}
+
+void DriversGrid::clearDrivers()
+{
+    setRowCount(0);
+    setRowCount(1);
+    for (int c = 0; c < kColumns; ++c)
+        setCell(0, c, QString());
+}
+
+void DriversGrid::writeHeader()
+{
+    if (rowCount() < 1)
+        setRowCount(1);
+    for (int c = 0; c < kColumns; ++c) {
+        setCell(0, c, QLatin1String(kColumnDesign[c].caption));
+        setColumnWidth(c, qRound(kColumnDesign[c].twips * logicalDpiX() / 1440.0));
+    }
+    styleHeaderRow();
+}
+
+void DriversGrid::styleHeaderRow()
+{
+    // Row 0 looks and behaves like a fixed header: grey, bold, not selectable.
+    for (int c = 0; c < kColumns; ++c) {
+        QTableWidgetItem *it = item(0, c);
+        if (!it)
+            continue;
+        it->setFlags(Qt::ItemIsEnabled);
+        it->setBackground(palette().button());
+        QFont bold = font();
+        bold.setBold(true);
+        it->setFont(bold);
+        it->setTextAlignment(Qt::AlignCenter);
+    }
+}
+
+} // namespace zolb::issue

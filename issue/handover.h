@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/screenhost.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace zolb {
+struct Session;
+}
+
+namespace zolb::issue {
+
+// A key typed on the issue screen that is not on file: the operator may have the record created
+// on its maintenance screen, which hands the new record's values back when it saves.
+struct HandOverRequest {
+    QString question;  // "Nuevo ..., Desea Crearlo S/N"
+    ScreenId screen;   // the maintenance screen
+    int keyBox = 0;    // its editing box Text2(keyBox) that receives the key
+    QString key;
+};
+
+// Asks the question and, on Yes, puts the maintenance screen into entry of a new record with the key
+// filled in and brings it to the front. True when the maintenance screen was shown.
+bool handOver(Session &session, QWidget *parent, const HandOverRequest &request);
+
+} // namespace zolb::issue

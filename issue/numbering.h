@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace zolb::store { class DataSource; }
+
+namespace zolb::issue {
+
+// The company's identifiers as they enter the extract number.
+struct CompanyIds {
+    QString officeCode; // direccion_t in decimal, no blanks
+    QString resolution; // resolucion_t, trimmed
+    QString shortYear;  // Year from its third character on, trimmed
+};
+
+// The six components of an extract number, in the order they are joined.
+struct ExtractNumberParts {
+    QString officeCode;
+    QString resolution;
+    QString habilitationYear;
+    QString contractYear;
+    QString contractNumber;
+    QString consecutive;
+};
+
+// The consecutive after the counter's value: 0 -> "0001", 99 -> "0100", 9999 wraps to "0001".
+QString consecutiveAfter(qint64 counter);
+// The stored counter as a whole number; nothing when it is not one (or negative).
+std::optional<qint64> counterValue(const QString &stored);
+
+CompanyIds companyIds(const QVariant &direccion_t, const QString &resolucion_t, const QString &year);
+// The components joined as they are, with no separator and no filling.
+QString composeExtractNumber(const ExtractNumberParts &parts);
+
+// Re-reads the company settings ("SELECT * from empresa") on the given record set; nothing when
+// the table holds no row. The first row of the unsorted result counts.
+std::optional<CompanyIds> readCompanyIds(store::DataSource &empresa);
+// Re-reads the counter on the given record set and gives the next consecutive. A table without
+// a row counts as a counter at zero; nothing when the stored value is not a number.
+std::optional<QString> readNextConsecutive(store::DataSource &cextracto);
+
+} // namespace zolb::issue
