@@ -77,8 +77,10 @@ int AutoCompleteComboBox(QComboBox *combo, int key)
     const int result = autoCompleteKey(state, key, find, entry);
     if (state.openList && !combo->view()->isVisible())
         combo->showPopup();
-    if (state.chosenEntry >= 0)
+    if (state.chosenEntry >= 0) {
         combo->setCurrentIndex(state.chosenEntry);
+        combo->view()->setCurrentIndex(model->index(state.chosenEntry, column, root)); // highlighted in the list too
+    }
     if (edit->text() != state.text)
         edit->setText(state.text);
     if (state.selectionLength > 0)

@@ -140,6 +140,14 @@ void Fbuscar::aceptar()
 
 bool Fbuscar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The open list would take Enter as choosing its highlighted entry; Enter is the completion's.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const int code = characterCode(static_cast<QKeyEvent *>(event));

@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM conductores")).toInt(), 1);
     }
 
-    // Typed like the operator: completion, Backspace, Enter to "Aceptar", Enter again to accept.
+    // Typed like the operator: completion, Backspace, a name not listed, Enter to "Aceptar", Enter again to accept.
     void typingCompletesAndEnterAccepts()
     {
         Folder folder({ QStringLiteral("BETA"), QStringLiteral("ALFA"), QStringLiteral("ALTO") });
@@ -157,7 +157,7 @@ private slots:
                 seen << combo->lineEdit()->text() + u'/' + combo->lineEdit()->selectedText() + u'/'
                             + QString::number(combo->view()->isVisible());
             };
-            for (const QString typed : { "a", "l", "t", "\b", "\b", "f" }) {
+            for (const QString typed : { "a", "l", "t", "\b", "\b", "x" }) {
                 if (typed == u"\b")
                     test::pressInto(dialog, Qt::Key_Backspace);
                 else
@@ -174,8 +174,9 @@ private slots:
         });
         Fbuscar dialog(folder.session, QStringLiteral("BUSQUEDA DE CONDUCTORES"));
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
-        QCOMPARE(seen, QStringList({ "ALFA/LFA/1", "ALFA/FA/1", "ALTO/O/1", "ALT//1", "AL//1", "ALFA/A/1" }));
-        QCOMPARE(folder.session.buscado, QStringLiteral("ALFA"));
+        QCOMPARE(seen, QStringList({ "ALFA/LFA/1", "ALFA/FA/1", "ALTO/O/1", "ALT//1", "AL//1", "ALx//1" }));
+        // The typed text, not the entry highlighted in the open list.
+        QCOMPARE(folder.session.buscado, QStringLiteral("ALx"));
     }
 
     void acceptHandsBackATypedNameNotInTheList()

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/mainwindow.h"
+#include "reference/conductores.h"
+#include "reference/contratante.h"
+#include "reference/empresa.h"
+#include "reference/issuehandback.h"
+#include "reference/vehiculos.h"
+#include "support/testfolder.h"
+#include "support/typing.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace zolb::test {
+
+// The issue screen as the maintenance screens see it: it records what they hand back.
+class StandInIssue : public QWidget, public IssueHandBack
+{
+public:
+    QStringList calls;
+
+    void contratanteSaved(const ContratanteHandBack &v) override
+    {
+        calls << QStringList { "contratanteSaved", v.razon, v.contrato, v.rep_legal, v.ced_rep, v.direccion, v.telefonos }.join(u'|');
+    }
+    void vehiculoSaved(const VehiculoHandBack &v) override
+    {
+        calls << QStringList { "vehiculoSaved", v.modelo, v.marca, v.num_int, v.tarjeta_op, v.clase, v.fecha_op }.join(u'|');
+    }
+    void conductorSaved(const ConductorHandBack &v) override
+    {
+        calls << QStringList { "conductorSaved", v.nombre, v.licencia, v.fecha_v }.join(u'|');
+    }
+    void contratanteCancelled() override { calls << QStringLiteral("contratanteCancelled"); }
+    void vehiculoCancelled() override { calls << QStringLiteral("vehiculoCancelled"); }
+    void conductorCancelled() override { calls << QStringLiteral("conductorCancelled"); }
+};
+
+// A program folder with the main window shown, the reference screens and a stand-in issue screen.
+struct Desk {
+    TestFolder folder;
+    MainWindow window { folder.session };
+    StandInIssue *issue = nullptr;
+
+    Desk()
+    {
+        folder.session.screens = &window;
+        window.registerScreen(ScreenId::Contratante, [](Session &s) { return new Contratante(s); });
+        window.registerScreen(ScreenId::Conductores, [](Session &s) { return new Conductores(s); });
+        window.registerScreen(ScreenId::Vehiculos, [](Session &s) { return new Vehiculos(s); });
+        window.registerScreen(ScreenId::Empresa, [](Session &s) { return new Empresa(s); });
+        window.registerScreen(ScreenId::Expedicion, [this](Session &) {
+            issue = new StandInIssue;
+            issue->setWindowTitle(QStringLiteral("EXPEDICION"));
+            return issue;
+        });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QTest::qWaitForWindowActive(&window);
+    }
+
+    ScriptedPrompter &prompter() { return folder.prompter; }
+    Session &session() { return folder.session; }
+
+    ReferenceScreen *show(ScreenId id) { return qobject_cast<ReferenceScreen *>(window.showScreen(id)); }
+};
+
+inline QPushButton *button(QWidget *screen, const char *name)
+{
+    return screen->findChild<QPushButton *>(QLatin1String(name));
+}
+
+// Clicks a button with the mouse, so the focus leaves the box it was in first.
+inline void press(QWidget *screen, const char *name)
+{
+    QPushButton *b = button(screen, name);
+    QVERIFY2(b && b->isVisible(), name);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Types each text into the box holding the focus and moves on with Enter, as the operator does.
+inline void typeFields(const QStringList &texts)
+{
+    for (const QString &text : texts) {
+        QWidget *box = QApplication::focusWidget();
+        QVERIFY(box);
+        typeText(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the queued move to the next box
+    }
+}
+
+} // namespace zolb::test
