@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/session.h"
+#include "app/twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -54,7 +55,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent)
 
 int MainWindow::twips(int value) const
 {
-    return qRound(value * logicalDpiX() / 1440.0);
+    return twipsToPixels(value, this);
 }
 
 void MainWindow::resizeToDesign()

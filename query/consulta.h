@@ -1,0 +1,64 @@
+#pragma once
+
+#include "query/extractsearch.h"
+
+#include <QWidget>
+
+class QDateEdit;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+namespace zolb {
+
+struct Session;
+namespace store { class DataSource; }
+
+// "MODULO DE CONSULTAS": finds stored extracts and opens one in the extract viewer.
+class Consulta : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Consulta(Session &session, QWidget *parent = nullptr);
+
+    // Writes the six column titles and widths of the result grid.
+    void encabezado();
+
+    QLineEdit *box(int index) const { return m_text1[index]; }
+    QTableWidget *grid() const { return m_grid; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void showHits(const std::optional<QList<query::ExtractHit>> &hits);
+    void searchByNumber();
+    void searchByPlate();
+    void searchByDate();
+    void chooseCompany(const QString &name);
+    void chooseDriver(const QString &name);
+    // The name list follows one keystroke behind: it is filled from the text before the key.
+    void refreshNameList(QLineEdit *box, QListWidget *list, const QString &table, const QString &field);
+    void fillPlateList();
+    void completePlateBox();
+    void revealBulkReset();
+    void resetElaborationDates();
+    void openExtract(int row);
+
+    Session &m_session;
+    query::ExtractSearch m_search;
+    store::DataSource *m_names;  // Data2/Data3: the name lists
+    store::DataSource *m_plates; // Data4: every vehicle, for the plate list
+    QLineEdit *m_text1[4] = {};
+    QListWidget *m_list1 = nullptr;
+    QListWidget *m_list2 = nullptr;
+    QListWidget *m_list3 = nullptr;
+    QDateEdit *m_dtfecha1 = nullptr;
+    QTableWidget *m_grid = nullptr;
+    QPushButton *m_command2 = nullptr;
+};
+
+} // namespace zolb

@@ -1,0 +1,241 @@
+#include "query/impresion.h"
+
+#include "app/screenhost.h"
+#include "app/session.h"
+#include "app/twips.h"
+
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace zolb {
+
+namespace {
+
+QLabel *band(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold; padding: 3px;"));
+    return label;
+}
+
+QLineEdit *readOnlyBox(const QString &name, int maxLength, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    if (maxLength > 0)
+        box->setMaxLength(maxLength);
+    return box;
+}
+
+struct DriverColumn {
+    const char *title;
+    int widthTwips;
+};
+const DriverColumn kDriverColumns[] = { { "CEDULA", 1000 }, { "NOMBRE", 4500 }, { "LICENCIA", 2000 }, { "VIGENCIA", 2500 } };
+
+} // namespace
+
+Impresion::Impresion(Session &session, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("impresion"));
+    setWindowTitle(QStringLiteral("CONSULTA ZOLB"));
+    createControls();
+    encabezado();
+    m_session.modo = 0; // opening the viewer always puts issuing back into new-extract mode
+}
+
+void Impresion::createControls()
+{
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    const QPixmap picture(m_session.file(QStringLiteral("fondo1.jpg")));
+    if (!picture.isNull())
+        background.setBrush(QPalette::Window, picture);
+    setPalette(background);
+
+    auto *layout = new QVBoxLayout(this);
+    m_label2 = new QLabel(this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setAlignment(Qt::AlignCenter);
+    m_label2->setStyleSheet(QStringLiteral("color: blue; font-size: 15.75pt;"));
+    layout->addWidget(m_label2);
+
+    layout->addWidget(band(QStringLiteral("DATOS DEL CONTRATO"), this));
+    auto *contract = new QGridLayout;
+    m_text1[1] = readOnlyBox(QStringLiteral("Text1(1)"), 150, this);
+    m_route = new QPlainTextEdit(this);
+    m_route->setObjectName(QStringLiteral("Text1(2)"));
+    m_route->setReadOnly(true);
+    m_route->setMaximumHeight(70);
+    m_text1[3] = readOnlyBox(QStringLiteral("Text1(3)"), 150, this);
+    m_dtfecha1 = new QDateEdit(this);
+    m_dtfecha1->setObjectName(QStringLiteral("dtfecha1"));
+    m_dtfecha2 = new QDateEdit(this);
+    m_dtfecha2->setObjectName(QStringLiteral("dtfecha2"));
+    for (QDateEdit *picker : { m_dtfecha1, m_dtfecha2 }) {
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    }
+    contract->addWidget(new QLabel(QStringLiteral("OBJETO CONTRATO"), this), 0, 0);
+    contract->addWidget(m_text1[1], 0, 1, 1, 3);
+    contract->addWidget(new QLabel(QStringLiteral("ORIGEN - DESTINO DESCRIPCION RECORRIDO"), this), 1, 0);
+    contract->addWidget(m_route, 1, 1, 1, 3);
+    contract->addWidget(new QLabel(QStringLiteral("FECHA INICIAL DEL CONTRATO"), this), 2, 0);
+    contract->addWidget(m_dtfecha1, 2, 1);
+    contract->addWidget(new QLabel(QStringLiteral("FECHA FINAL DEL CONTRATO"), this), 2, 2);
+    contract->addWidget(m_dtfecha2, 2, 3);
+    auto *options = new QHBoxLayout;
+    auto *group = new QButtonGroup(this);
+    const char *const captions[] = { "Convenio", "Consorcio", "U. Temporal", "Ninguno" };
+    for (int i = 0; i < 4; ++i) {
+        m_option1[i] = new QRadioButton(QLatin1String(captions[i]), this);
+        m_option1[i]->setObjectName(QStringLiteral("Option1(%1)").arg(i));
+        group->addButton(m_option1[i], i);
+        options->addWidget(m_option1[i]);
+    }
+    m_option1[3]->setChecked(true);
+    options->addWidget(new QLabel(QStringLiteral("CON:"), this));
+    options->addWidget(m_text1[3], 1);
+    contract->addLayout(options, 3, 0, 1, 4);
+    layout->addLayout(contract);
+
+    layout->addWidget(band(QStringLiteral("DATOS DEL CONTRATANTE"), this));
+    auto *party = new QGridLayout;
+    const int partyLimits[] = { 15, 50, 15, 0, 0, 0, 0 };
+    for (int i = 0; i < 7; ++i)
+        m_text2[i] = readOnlyBox(QStringLiteral("Text2(%1)").arg(i), partyLimits[i], this);
+    party->addWidget(new QLabel(QStringLiteral("NIT / CC"), this), 0, 0);
+    party->addWidget(m_text2[0], 0, 1);
+    party->addWidget(new QLabel(QStringLiteral("RAZON SOCIAL"), this), 0, 2);
+    party->addWidget(m_text2[1], 0, 3);
+    party->addWidget(m_text2[2], 0, 4);
+    for (int i = 3; i < 7; ++i)
+        m_text2[i]->hide(); // the responsible person travels with the extract but is not shown
+    layout->addLayout(party);
+
+    layout->addWidget(band(QStringLiteral("CARACTERISTICAS DEL VEHICULO"), this));
+    auto *vehicle = new QGridLayout;
+    const char *const vehicleCaptions[] = { "PLACA:", "MODELO", "MARCA", "NUM. INTERNO", "NUM. TARJETA DE OPERACION", "CLASE" };
+    const int vehicleLimits[] = { 8, 5, 15, 5, 20, 15 };
+    for (int i = 0; i < 6; ++i) {
+        m_text3[i] = readOnlyBox(QStringLiteral("Text3(%1)").arg(i), vehicleLimits[i], this);
+        vehicle->addWidget(new QLabel(QLatin1String(vehicleCaptions[i]), this), i / 3, (i % 3) * 2);
+        vehicle->addWidget(m_text3[i], i / 3, (i % 3) * 2 + 1);
+    }
+    layout->addLayout(vehicle);
+
+    layout->addWidget(band(QStringLiteral("DATOS DEL CONDUCTOR"), this));
+    m_grid = new QTableWidget(0, 4, this);
+    m_grid->setObjectName(QStringLiteral("grid1"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->hide();
+    m_grid->setMaximumHeight(130);
+    layout->addWidget(m_grid);
+
+    auto *buttons = new QHBoxLayout;
+    auto *imprimir = new QPushButton(QStringLiteral("IMPRESION"), this);
+    imprimir->setObjectName(QStringLiteral("imprimir"));
+    auto *modificacion = new QPushButton(QStringLiteral("Modificacion"), this);
+    modificacion->setObjectName(QStringLiteral("Command3"));
+    auto *nuevo = new QPushButton(QStringLiteral("GENERAR NUEVO ZOLB"), this);
+    nuevo->setObjectName(QStringLiteral("Command2"));
+    auto *salir = new QPushButton(QStringLiteral("SALIR"), this);
+    salir->setObjectName(QStringLiteral("Command4"));
+    for (QPushButton *button : { imprimir, modificacion, nuevo })
+        buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(salir);
+    layout->addLayout(buttons);
+    layout->addStretch();
+
+    connect(salir, &QPushButton::clicked, this, [this] { m_session.screens->closeScreen(ScreenId::Impresion); });
+}
+
+void Impresion::encabezado()
+{
+    QStringList titles;
+    for (int c = 0; c < 4; ++c) {
+        titles << QLatin1String(kDriverColumns[c].title);
+        m_grid->setColumnWidth(c, twipsToPixels(kDriverColumns[c].widthTwips, this));
+    }
+    m_grid->setHorizontalHeaderLabels(titles);
+}
+
+void Impresion::load(const store::ExtractRecord &record)
+{
+    m_label2->setText(record.nzolb);
+    m_text2[2]->setText(record.nzolb.mid(13, 4)); // where the contract number stands in a full-width number
+    m_text1[1]->setText(record.objeto_ct);
+    m_route->setPlainText(record.destino_ct);
+    m_dtfecha1->setDate(record.fecha_inicial);
+    m_dtfecha2->setDate(record.fecha_final);
+    m_option1[record.convenio >= 0 && record.convenio <= 2 ? record.convenio : 3]->setChecked(true);
+    m_text1[3]->setText(record.convenio_con);
+    m_text2[0]->setText(record.nit_ct);
+    m_text2[1]->setText(record.contratante);
+    const QString vehicle[] = { record.placa, record.modelo, record.marca, record.num_int, record.num_top, record.clase };
+    for (int i = 0; i < 6; ++i)
+        m_text3[i]->setText(vehicle[i]);
+    m_grid->setRowCount(0);
+    for (const store::DriverGroup &driver : record.conductores) {
+        if (driver.isEmpty())
+            continue;
+        const int row = m_grid->rowCount();
+        m_grid->insertRow(row);
+        const QString cells[] = { driver.cedula, driver.nombre, driver.licencia, driver.vigencia };
+        for (int c = 0; c < 4; ++c)
+            m_grid->setItem(row, c, new QTableWidgetItem(cells[c]));
+    }
+    m_text2[3]->setText(record.nom_resp);
+    m_text2[4]->setText(record.ced_resp);
+    m_text2[6]->setText(record.tel_resp);
+    m_text2[5]->setText(record.dir_resp);
+    encabezado();
+}
+
+store::ExtractRecord Impresion::shown() const
+{
+    store::ExtractRecord r;
+    r.nzolb = m_label2->text();
+    r.objeto_ct = m_text1[1]->text();
+    r.destino_ct = m_route->toPlainText();
+    r.fecha_inicial = m_dtfecha1->date();
+    r.fecha_final = m_dtfecha2->date();
+    for (int i = 0; i < 4; ++i) {
+        if (m_option1[i]->isChecked())
+            r.convenio = i;
+    }
+    r.convenio_con = m_text1[3]->text();
+    r.nit_ct = m_text2[0]->text();
+    r.contratante = m_text2[1]->text();
+    r.placa = m_text3[0]->text();
+    r.modelo = m_text3[1]->text();
+    r.marca = m_text3[2]->text();
+    r.num_int = m_text3[3]->text();
+    r.num_top = m_text3[4]->text();
+    r.clase = m_text3[5]->text();
+    r.nom_resp = m_text2[3]->text();
+    r.ced_resp = m_text2[4]->text();
+    r.dir_resp = m_text2[5]->text();
+    r.tel_resp = m_text2[6]->text();
+    for (int row = 0; row < m_grid->rowCount() && row < 3; ++row) {
+        auto cell = [this, row](int c) { return m_grid->item(row, c) ? m_grid->item(row, c)->text() : QString(); };
+        r.conductores[row] = { cell(0), cell(1), cell(2), cell(3) };
+    }
+    return r;
+}
+
+} // namespace zolb

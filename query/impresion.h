@@ -1,0 +1,49 @@
+#pragma once
+
+#include "store/extractrecord.h"
+
+#include <QWidget>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QTableWidget;
+
+namespace zolb {
+
+struct Session;
+
+// "CONSULTA ZOLB": one stored extract, loaded by the query screen, to reprint, modify or copy.
+class Impresion : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Impresion(Session &session, QWidget *parent = nullptr);
+
+    // Fills the controls from a stored extract; drivers are packed upwards.
+    void load(const store::ExtractRecord &record);
+    // What the controls hold now (the dates and the association can be changed here).
+    store::ExtractRecord shown() const;
+
+    // Writes the driver grid's column titles and widths.
+    void encabezado();
+
+private:
+    void createControls();
+
+    Session &m_session;
+    QLabel *m_label2 = nullptr;
+    QLineEdit *m_text1[4] = {};  // index 0 unused, as on the screen
+    QPlainTextEdit *m_route = nullptr;
+    QLineEdit *m_text2[7] = {};
+    QLineEdit *m_text3[6] = {};
+    QDateEdit *m_dtfecha1 = nullptr;
+    QDateEdit *m_dtfecha2 = nullptr;
+    QRadioButton *m_option1[4] = {};
+    QTableWidget *m_grid = nullptr;
+};
+
+} // namespace zolb
