@@ -1,0 +1,264 @@
+#include "issuedesk.h"
+
+#include <QToolButton>
+
+using namespace zolb;
+using namespace zolb::test;
+
+namespace {
+
+QStringList listItems(QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+QStringList vehicleBoxes(QWidget *screen)
+{
+    QStringList texts;
+    for (int i = 0; i < 7; ++i)
+        texts << control(screen, QStringLiteral("Text3(%1)").arg(i))->text();
+    return texts;
+}
+
+} // namespace
+
+class TestVehicleDrivers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plateIsCompletedAndLookedUp_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("whole plate, lower case") << "abc 123";
+        QTest::newRow("its digits") << "123";
+    }
+    void plateIsCompletedAndLookedUp()
+    {
+        IssueDesk desk;
+        desk.addVehiculo(QStringLiteral("XYZ 987"), QStringLiteral("7"), dmyFromToday(60));
+        desk.addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("101"), dmyFromToday(30));
+        issue::Expedicion *screen = desk.open();
+        QFETCH(QString, typed);
+        typeAndEnter(screen, QStringLiteral("Text3(0)"), typed);
+        QCOMPARE(vehicleBoxes(screen), (QStringList { "ABC 123", "2020", "CHEVROLET", "101", "TO-101", "BUSETA", dmyFromToday(30) }));
+        QCOMPARE(focusedName(), QStringLiteral("Text4(0)"));
+        QCOMPARE(desk.prompter().count(), 0);
+        // The hidden plate list now holds the last lookup's result only.
+        control(screen, "Text3(0)")->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(listItems(control<QListWidget>(screen, "List3")), QStringList { "ABC 123" });
+        QVERIFY(!control<QListWidget>(screen, "List3")->isVisible());
+    }
+
+    void unknownPlateAsksAndKeepsWhatWasTyped()
+    {
+        IssueDesk desk;
+        desk.addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("101"), dmyFromToday(30));
+        issue::Expedicion *screen = desk.open();
+        desk.prompter().answerNo();
+        typeAndEnter(screen, QStringLiteral("Text3(0)"), QStringLiteral("999"));
+        QCOMPARE(desk.prompter().texts(), QStringList { QStringLiteral("Nuevo Vehiculo, Desea Crearlo S/N") });
+        QCOMPARE(control(screen, "Text3(0)")->text(), QStringLiteral("999"));
+        QCOMPARE(control(screen, "Text3(1)")->text(), QString());
+    }
+
+    void internalNumberFindsThePlate()
+    {
+        IssueDesk desk;
+        desk.addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("101"), dmyFromToday(30));
+        issue::Expedicion *screen = desk.open();
+        typeAndEnter(screen, QStringLiteral("Text3(3)"), QString()); // left empty: nothing is looked up
+        QCOMPARE(desk.prompter().count(), 0);
+        QCOMPARE(focusedName(), QStringLiteral("Text3(4)"));
+        typeAndEnter(screen, QStringLiteral("Text3(3)"), QStringLiteral("101"));
+        QCOMPARE(vehicleBoxes(screen), (QStringList { "ABC 123", "2020", "CHEVROLET", "101", "TO-101", "BUSETA", dmyFromToday(30) }));
+        QCOMPARE(focusedName(), QStringLiteral("Text4(0)"));
+        QCOMPARE(desk.prompter().count(), 0);
+    }
+
+    void expiredCardAndLicenceAreWarned_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("yesterday") << dmyFromToday(-1) << true;
+        QTest::newRow("today") << dmyFromToday(0) << true;
+        QTest::newRow("tomorrow") << dmyFromToday(1) << false;
+        QTest::newRow("no stored date") << QString() << true;
+    }
+    void expiredCardAndLicenceAreWarned()
+    {
+        QFETCH(QString, date);
+        QFETCH(bool, warned);
+        IssueDesk desk;
+        desk.addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("101"), date);
+        desk.addConductor(QStringLiteral("7001"), QStringLiteral("JUAN RUIZ"), date);
+        issue::Expedicion *screen = desk.open();
+
+        QString focusAtWarning;
+        desk.prompter().onNextMessage([&] { focusAtWarning = focusedName(); });
+        typeAndEnter(screen, QStringLiteral("Text3(0)"), QStringLiteral("ABC 123"));
+        QCOMPARE(desk.prompter().texts(), warned ? QStringList { "TARJETA DE OPERACION VENCIDA" } : QStringList());
+        if (warned) {
+            QCOMPARE(focusAtWarning, QStringLiteral("Text4(0)")); // after the focus has moved on
+            QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::None);
+        }
+        QCOMPARE(control(screen, "Text3(1)")->text(), QStringLiteral("2020")); // the data stays
+
+        desk.prompter().clear();
+        focusAtWarning.clear();
+        desk.prompter().onNextMessage([&] { focusAtWarning = focusedName(); });
+        typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("7001"));
+        QCOMPARE(desk.prompter().texts(), warned ? QStringList { "LICENCIA DE CONDUCTOR VENCIDA" } : QStringList());
+        if (warned)
+            QCOMPARE(focusAtWarning, QStringLiteral("Text4(1)")); // before the focus moves to "Agregar Registro"
+        QCOMPARE(focusedName(), QStringLiteral("Command1"));
+        QCOMPARE(control(screen, "Text4(1)")->text(), QStringLiteral("JUAN RUIZ"));
+    }
+
+    void driverFoundByCedula()
+    {
+        IssueDesk desk;
+        desk.addConductor(QStringLiteral("7001"), QStringLiteral("JUAN RUIZ"), dmyFromToday(100));
+        issue::Expedicion *screen = desk.open();
+        typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("7001"));
+        QCOMPARE(control(screen, "Text4(1)")->text(), QStringLiteral("JUAN RUIZ"));
+        QCOMPARE(control(screen, "Text4(2)")->text(), QStringLiteral("LIC7001"));
+        QCOMPARE(control<MaskedDateEdit>(screen, "MaskEdBox1")->maskedText(), dmyFromToday(100));
+        QCOMPARE(focusedName(), QStringLiteral("Command1"));
+        QCOMPARE(desk.prompter().count(), 0);
+
+        desk.prompter().answerNo();
+        typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("5"));
+        QCOMPARE(desk.prompter().texts(), QStringList { QStringLiteral("Nuevo Conductor, Desea Crearlo S/N") });
+    }
+
+    void driverNameListHasItsOwnRules()
+    {
+        IssueDesk desk;
+        desk.addConductor(QStringLiteral("1"), QStringLiteral("JUAN RUIZ"), dmyFromToday(100));
+        desk.addConductor(QStringLiteral("2"), QStringLiteral("JULIO DIAZ"), dmyFromToday(100));
+        desk.addConductor(QStringLiteral("3"), QStringLiteral("PEDRO GIL"), dmyFromToday(100));
+        issue::Expedicion *screen = desk.open();
+        QLineEdit *name = control(screen, "Text4(1)");
+        auto *list = control<QListWidget>(screen, "List2");
+        name->setFocus(Qt::MouseFocusReason);
+
+        typeText(name, QStringLiteral("j"));
+        QVERIFY(!list->isVisible());
+        typeText(name, QStringLiteral("u"));
+        QCOMPARE(listItems(list), (QStringList { "JUAN RUIZ", "JULIO DIAZ" }));
+        QVERIFY(list->isVisible());
+        typeText(name, QStringLiteral("l"));
+        QCOMPARE(listItems(list), (QStringList { "JUAN RUIZ", "JULIO DIAZ" })); // with "JU"
+        // A search without names leaves the last list on screen.
+        typeText(name, QStringLiteral("xz"));
+        QCOMPARE(listItems(list), (QStringList { "JULIO DIAZ" })); // "JUL"
+        QVERIFY(list->isVisible());
+        typeText(name, QStringLiteral("q"));                       // "JULX" finds none
+        QCOMPARE(listItems(list), (QStringList { "JULIO DIAZ" }));
+        QVERIFY(list->isVisible());
+        // Enter searches too.
+        name->clear();
+        typeText(name, QStringLiteral("p"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(listItems(list), QStringList { "PEDRO GIL" });
+        settle();
+        QCOMPARE(focusedName(), QStringLiteral("Text4(2)"));
+
+        // Any letter in the list picks the highlighted name.
+        name->setFocus();
+        name->clear();
+        typeText(name, QStringLiteral("ju"));
+        typeText(name, QStringLiteral("x"));
+        QTest::keyClick(name, Qt::Key_Down);
+        QCOMPARE(focused(), list);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_A);
+        settle();
+        QCOMPARE(desk.session().buscado, QStringLiteral("JULIO DIAZ"));
+        QCOMPARE(control(screen, "Text4(0)")->text(), QStringLiteral("2"));
+        QCOMPARE(name->text(), QStringLiteral("JULIO DIAZ"));
+        QCOMPARE(control(screen, "Text4(2)")->text(), QStringLiteral("LIC2"));
+        QVERIFY(!list->isVisible());
+        QCOMPARE(focusedName(), QStringLiteral("Command1"));
+        // An emptied box hides the list.
+        name->setFocus();
+        typeText(name, QStringLiteral("x"));
+        QVERIFY(list->isVisible());
+        name->clear();
+        typeText(name, QStringLiteral("p"));
+        QVERIFY(!list->isVisible());
+    }
+
+    void gridTakesThreeDriversAtMost()
+    {
+        IssueDesk desk;
+        desk.addConductor(QStringLiteral("7001"), QStringLiteral("JUAN RUIZ"), dmyFromToday(100));
+        issue::Expedicion *screen = desk.open();
+        auto *grid = control<issue::DriversGrid>(screen, "grid1");
+        auto *add = control<QToolButton>(screen, "Command1");
+        auto *remove = control<QToolButton>(screen, "Command3");
+        QCOMPARE(add->toolTip(), QStringLiteral("Agregar Registro"));
+        QCOMPARE(remove->toolTip(), QStringLiteral("Eliminar Registro"));
+
+        QTest::mouseClick(remove, Qt::LeftButton); // header alone: nothing to remove
+        QCOMPARE(grid->rowCount(), 1);
+
+        typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("7001"));
+        QCOMPARE(focused(), add);
+        QTest::keyClick(add, Qt::Key_Space);
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(desk.session().auxiliar, 1.0);
+        QCOMPARE((QStringList { grid->cell(0, 0), grid->cell(0, 1), grid->cell(0, 2), grid->cell(0, 3) }),
+                 (QStringList { "CEDULA", "NOMBRE", "LICENCIA", "VIGENCIA" }));
+        const issue::DriverRow juan { "7001", "JUAN RUIZ", "LIC7001", dmyFromToday(100) };
+        QCOMPARE(grid->driver(1), juan);
+        QCOMPARE(control(screen, "Text4(0)")->text(), QStringLiteral("7001")); // the boxes keep their content
+
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(grid->rowCount(), 4);
+        QCOMPARE(grid->driverCount(), 3);
+        QCOMPARE(grid->drivers(), (QList<issue::DriverRow> { juan, juan, juan }));
+        QCOMPARE(desk.prompter().count(), 0); // the fourth press is ignored silently
+
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(grid->driverCount(), 2);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->cell(0, 1), QStringLiteral("NOMBRE"));
+
+        // Empty boxes give an empty row, as the operator asked.
+        control(screen, "Text4(0)")->clear();
+        control(screen, "Text4(1)")->clear();
+        control(screen, "Text4(2)")->clear();
+        control<MaskedDateEdit>(screen, "MaskEdBox1")->clearDate();
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(grid->driver(1), (issue::DriverRow { "", "", "", "__/__/____" }));
+    }
+
+    void viewerCanFillTheGridAndCallEncabezado()
+    {
+        IssueDesk desk;
+        issue::Expedicion *screen = desk.open();
+        auto *grid = qobject_cast<QTableWidget *>(screen->findChild<QWidget *>(QStringLiteral("grid1")));
+        QVERIFY(grid);
+        grid->setRowCount(3);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                grid->setItem(r, c, new QTableWidgetItem(QStringLiteral("%1.%2").arg(r).arg(c)));
+        screen->encabezado();
+        QCOMPARE(screen->grid()->driverCount(), 2);
+        QCOMPARE(screen->grid()->driver(2).licencia, QStringLiteral("2.2"));
+        QCOMPARE(screen->grid()->cell(0, 3), QStringLiteral("VIGENCIA"));
+        QCOMPARE(grid->columnWidth(1), qRound(4500 * grid->logicalDpiX() / 1440.0));
+    }
+};
+
+QTEST_MAIN(TestVehicleDrivers)
+#include "tst_vehicledrivers.moc"
