@@ -90,6 +90,7 @@ inline void typeFields(const QStringList &texts)
         typeText(box, text);
         QTest::keyClick(box, Qt::Key_Return);
         QCoreApplication::processEvents(); // the queued move to the next box
+        QCoreApplication::processEvents(); // and the checks that leaving a box queues
     }
 }
 

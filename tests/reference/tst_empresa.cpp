@@ -1,0 +1,203 @@
+#include "desk.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+using namespace zolb;
+
+namespace {
+
+struct CompanyDesk : test::Desk {
+    Empresa *screen = nullptr;
+    QLineEdit *text[3] = {};
+    QComboBox *combo1 = nullptr;
+    QComboBox *combo2 = nullptr;
+
+    void open()
+    {
+        window.pressToolbarPosition(10);
+        screen = qobject_cast<Empresa *>(window.findScreen(ScreenId::Empresa));
+        for (int i = 0; i < 3; ++i)
+            text[i] = screen->findChild<QLineEdit *>(QStringLiteral("Text1(%1)").arg(i));
+        combo1 = screen->findChild<QComboBox *>(QStringLiteral("Combo1"));
+        combo2 = screen->findChild<QComboBox *>(QStringLiteral("Combo2"));
+    }
+    void save() { test::press(screen, "Command1(0)"); }
+    QString stored() const
+    {
+        return const_cast<test::TestFolder &>(folder)
+            .scalar(QStringLiteral("SELECT nit||'|'||razon||'|'||direccion_t||'|'||resolucion_t||'|'||Year FROM empresa"))
+            .toString();
+    }
+    int rows() { return folder.scalar(QStringLiteral("SELECT count(*) FROM empresa")).toInt(); }
+    // Leaves for another screen and comes back, as the operator switches windows.
+    void switchAwayAndBack()
+    {
+        window.showScreen(ScreenId::Conductores);
+        window.showScreen(ScreenId::Empresa);
+    }
+};
+
+} // namespace
+
+class TestEmpresa : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensEmptyWithItsLists()
+    {
+        CompanyDesk desk;
+        desk.open();
+        QVERIFY(desk.screen);
+        QCOMPARE(desk.window.mdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("BASE DE DATOS EMPRESA"));
+        QCOMPARE(desk.screen->findChild<QLabel *>(QStringLiteral("titulo"))->text(), QStringLiteral("DATOS EMPRESA"));
+        QStringList captions;
+        for (QLabel *label : desk.screen->findChildren<QLabel *>())
+            captions << label->text();
+        QCOMPARE(captions, QStringList({ "DATOS EMPRESA", "NIT ", "RAZON SOCIAL", "DIRECCION  TERRITORIAL",
+                                         "RESOLUCION HABILITACION", "AÑO HABILITACION" }));
+        QCOMPARE(desk.text[0]->text(), QString());
+        QCOMPARE(desk.combo1->currentText(), QStringLiteral("Atlántico"));
+        QCOMPARE(desk.combo1->count(), 20);
+        QCOMPARE(desk.combo1->itemText(7), QStringLiteral("Córdoba - Sucre  "));
+        QCOMPARE(desk.combo1->itemText(14), QStringLiteral("N/Santander - Arauca  "));
+        QCOMPARE(desk.combo1->itemText(19), QStringLiteral("Valle del Cauca "));
+        const int year = QDate::currentDate().year();
+        QCOMPARE(desk.combo2->count(), 50);
+        QCOMPARE(desk.combo2->itemText(0), QString::number(year));
+        QCOMPARE(desk.combo2->itemText(49), QString::number(year - 49));
+        QCOMPARE(desk.screen->territorialCode(), 208);
+    }
+
+    void firstSaveNeedsEveryField_data()
+    {
+        QTest::addColumn<int>("emptied");
+        QTest::newRow("nit") << 0;
+        QTest::newRow("razon") << 1;
+        QTest::newRow("territorial office") << 2;
+        QTest::newRow("resolution") << 3;
+        QTest::newRow("year") << 4;
+        QTest::newRow("none") << -1;
+    }
+
+    void firstSaveNeedsEveryField()
+    {
+        QFETCH(int, emptied);
+        CompanyDesk desk;
+        desk.open();
+        desk.text[0]->setFocus();
+        // Typed in tab order; the office box keeps "Atlántico", the year is typed.
+        QStringList typed = { "900.1", "transportes ñ", "", "12", "2014" };
+        QWidget *boxes[] = { desk.text[0], desk.text[1], desk.combo1, desk.text[2], desk.combo2 };
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(QApplication::focusWidget(), boxes[i]);
+            if (i == emptied && i == 2)
+                desk.combo1->clearEditText();
+            if (i != emptied)
+                test::typeText(boxes[i], typed.at(i));
+            QTest::keyClick(boxes[i], Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        desk.save();
+        if (emptied >= 0) {
+            QCOMPARE(desk.prompter().texts(), QStringList { "DATOS NECESARIOS PARA GUARDAR" });
+            QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::None);
+            QCOMPARE(desk.rows(), 0);
+        } else {
+            QCOMPARE(desk.prompter().texts(), QStringList { "ARCHIVO GUARDADO" });
+            QCOMPARE(desk.stored(), QStringLiteral("900.1|TRANSPORTES Ñ|208|12|2014"));
+        }
+    }
+
+    void onlyAChoiceFromTheListChangesTheCode()
+    {
+        CompanyDesk desk;
+        desk.open();
+        // Typing an entry's name, Enter included, is no choice.
+        desk.combo1->setFocus();
+        desk.combo1->clearEditText();
+        test::typeText(desk.combo1, QStringLiteral("caldas"));
+        QTest::keyClick(desk.combo1, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(desk.screen->territorialCode(), 208);
+
+        // Chosen from the open list.
+        desk.combo1->showPopup();
+        QAbstractItemView *list = desk.combo1->view();
+        list->setCurrentIndex(desk.combo1->model()->index(5, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(desk.combo1->currentText(), QStringLiteral("Cauca"));
+        QCOMPARE(desk.screen->territorialCode(), 319);
+        // Chosen with the arrow keys.
+        desk.combo1->setFocus();
+        QTest::keyClick(desk.combo1, Qt::Key_Down);
+        QCOMPARE(desk.screen->territorialCode(), 220);
+
+        for (QLineEdit *box : desk.text)
+            box->setText(QStringLiteral("1"));
+        desk.combo2->setEditText(QStringLiteral("2020"));
+        desk.save();
+        QCOMPARE(desk.stored(), QStringLiteral("1|1|220|1|2020"));
+    }
+
+    void activationShowsTheStoredRowAgain()
+    {
+        CompanyDesk desk;
+        desk.folder.exec(QStringLiteral("INSERT INTO empresa VALUES ('800', 'EMPRESA', 317, '123', '2010')"));
+        desk.open();
+        QCOMPARE(desk.text[0]->text(), QStringLiteral("800"));
+        QCOMPARE(desk.text[2]->text(), QStringLiteral("0123"));
+        QCOMPARE(desk.combo1->currentText(), QStringLiteral("Caldas"));
+        QCOMPARE(desk.combo2->currentText(), QStringLiteral("2010"));
+
+        // Unsaved changes give way to the stored row when the screen becomes active again.
+        desk.text[1]->setText(QStringLiteral("OTRA"));
+        desk.combo1->setEditText(QStringLiteral("CAUCA"));
+        desk.switchAwayAndBack();
+        QCOMPARE(desk.text[1]->text(), QStringLiteral("EMPRESA"));
+        QCOMPARE(desk.combo1->currentText(), QStringLiteral("Caldas"));
+
+        // A row exists: no field is required, and saves edit that one row.
+        desk.text[0]->clear();
+        desk.save();
+        QCOMPARE(desk.stored(), QStringLiteral("|EMPRESA|317|0123|2010"));
+        desk.text[0]->setText(QStringLiteral("801"));
+        desk.save();
+        QCOMPARE(desk.rows(), 1);
+        QCOMPARE(desk.stored(), QStringLiteral("801|EMPRESA|317|0123|2010"));
+        QCOMPARE(desk.prompter().texts(), QStringList({ "ARCHIVO GUARDADO", "ARCHIVO GUARDADO" }));
+    }
+
+    void storedCodeWithoutEntryIsKept()
+    {
+        CompanyDesk desk;
+        desk.folder.exec(QStringLiteral("INSERT INTO empresa VALUES ('800', 'EMPRESA', 999, 'A1', '2010')"));
+        desk.open();
+        QCOMPARE(desk.combo1->currentText(), QStringLiteral("Atlántico")); // what it showed before
+        QCOMPARE(desk.text[2]->text(), QStringLiteral("0000"));
+        desk.save();
+        QCOMPARE(desk.stored(), QStringLiteral("800|EMPRESA|999|0000|2010"));
+    }
+
+    void secondSaveAfterTheFirstEditsTheNewRow()
+    {
+        CompanyDesk desk;
+        desk.open();
+        for (QLineEdit *box : desk.text)
+            box->setText(QStringLiteral("7"));
+        desk.combo2->setEditText(QStringLiteral("2001"));
+        desk.save();
+        desk.text[1]->setText(QStringLiteral("8"));
+        desk.save();
+        QCOMPARE(desk.rows(), 1);
+        QCOMPARE(desk.stored(), QStringLiteral("7|8|208|7|2001"));
+    }
+};
+
+QTEST_MAIN(TestEmpresa)
+#include "tst_empresa.moc"
