@@ -168,10 +168,16 @@ bool PainterDevice::image(const QString &file, double x, double y, double width,
 {
     if (!ensureDocument())
         return refused();
-    // Loaded at the moment it is drawn: the QR image changes from one extract to the next.
-    const QImage picture(file);
-    if (picture.isNull())
-        return fail(QStringLiteral("No se pudo cargar la imagen %1").arg(file));
+    // Loaded afresh in every document: the QR image changes from one extract to the next. The
+    // same file twice in one document is one picture, embedded once in a PDF.
+    auto cached = m_pictures.constFind(file);
+    if (cached == m_pictures.constEnd()) {
+        const QImage loaded(file);
+        if (loaded.isNull())
+            return fail(QStringLiteral("No se pudo cargar la imagen %1").arg(file));
+        cached = m_pictures.insert(file, loaded);
+    }
+    const QImage &picture = *cached;
     const double margin = leftMargin();
     m_painter.drawImage(QRectF(QPointF(toPixelsX(x + margin), toPixelsY(y)),
                                QPointF(toPixelsX(x + margin + width), toPixelsY(y + height))),
@@ -205,6 +211,7 @@ bool PainterDevice::endDocument()
     const bool ended = m_painter.end();
     const bool closed = closeTarget();
     m_current = nullptr;
+    m_pictures.clear();
     resetCursor();
     if (!ended)
         setError(QStringLiteral("El dispositivo %1 no pudo terminar el documento").arg(m_name));
@@ -216,6 +223,7 @@ void PainterDevice::abandonDocument()
     if (m_painter.isActive())
         discardDocument(m_painter);
     m_current = nullptr;
+    m_pictures.clear();
     m_failedBegin = false;
     resetCursor();
 }

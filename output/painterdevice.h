@@ -3,6 +3,8 @@
 #include "output/pagecursor.h"
 
 #include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 
@@ -76,6 +78,7 @@ private:
     double m_dotsPerMmY = 1;
     double m_ascent = 0;     // mm
     double m_lineHeight = 0; // mm
+    QHash<QString, QImage> m_pictures; // of the document being drawn
     QString m_error;
     bool m_failedBegin = false;
 };
