@@ -35,6 +35,21 @@ const ToolbarButton kButtons[] = {
     { 33, "fuentes/salir.ico", "SALIR", std::nullopt },
 };
 
+// A child window that tells when it has really closed, before its deferred deletion.
+class ScreenWindow : public QMdiSubWindow
+{
+public:
+    std::function<void()> onClosed;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        QMdiSubWindow::closeEvent(event);
+        if (event->isAccepted() && onClosed)
+            onClosed();
+    }
+};
+
 bool needsDatabase(ScreenId id)
 {
     return id != ScreenId::Reverso;
@@ -160,8 +175,15 @@ QWidget *MainWindow::openScreen(ScreenId id)
     QWidget *screen = (*factory)(m_session);
     if (!screen)
         return nullptr;
-    QMdiSubWindow *window = m_mdiArea->addSubWindow(screen);
+    auto *window = new ScreenWindow;
+    window->setWidget(screen);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // A closed screen is gone at once: asking for it again creates it afresh.
+    window->onClosed = [this, id, window] {
+        if (m_openScreens.value(id) == window)
+            m_openScreens.remove(id);
+    };
+    m_mdiArea->addSubWindow(window);
     window->setWindowTitle(screen->windowTitle());
     m_openScreens.insert(id, window);
     return screen;

@@ -24,6 +24,19 @@ bool hasRequiredData(const IssueForm &form)
     return complete && !isBlankMask(form.vigenciaLicencia) && !form.conductores.isEmpty();
 }
 
+QString routeForStorage(const QString &boxText)
+{
+    QString text = boxText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QString routeForDisplay(const QString &stored)
+{
+    QString text = stored;
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 QString objetoContrato(const IssueForm &form)
 {
     return form.objeto + QLatin1Char(' ') + form.tipoServicio;

@@ -32,6 +32,10 @@ bool hasRequiredData(const IssueForm &form);
 // The contract object as stored and printed: the object text, one blank, the kind of service.
 QString objetoContrato(const IssueForm &form);
 
+// Line breaks of the route: a multi-line box gives LF, the stored and printed text has CR LF.
+QString routeForStorage(const QString &boxText);
+QString routeForDisplay(const QString &stored);
+
 // The row the save writes for this form, elaborated on the given day.
 store::ExtractRecord extractRecord(const IssueForm &form, const QDate &elaborated);
 

@@ -96,7 +96,7 @@ private slots:
 
         // Closed, it is created afresh.
         window.closeScreen(ScreenId::Conductores);
-        QTRY_VERIFY(!window.findScreen(ScreenId::Conductores));
+        QVERIFY(!window.findScreen(ScreenId::Conductores)); // gone at once, before its deferred deletion
         window.pressToolbarPosition(6);
         QCOMPARE(created, 3);
         QVERIFY(qobject_cast<QLineEdit *>(window.findScreen(ScreenId::Conductores))->text().isEmpty());
