@@ -1,0 +1,344 @@
+#include "issuedesk.h"
+#include "reference/conductores.h"
+#include "reference/contratante.h"
+#include "reference/maintenancescreen.h"
+#include "reference/referencescreen.h"
+#include "reference/vehiculos.h"
+
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace zolb;
+using namespace zolb::test;
+
+namespace {
+
+// A maintenance screen that records the issue screen's request and hands back on command.
+class StandInMaintenance : public MaintenanceScreen
+{
+public:
+    StandInMaintenance(Session &session, ScreenId id)
+        : m_session(session)
+        , m_id(id)
+    {
+        for (int i = 0; i < 7; ++i) {
+            m_boxes << new QLineEdit(this);
+            m_boxes.last()->setObjectName(QStringLiteral("Text2(%1)").arg(i));
+        }
+    }
+    void NUEVO_Click() override
+    {
+        ++nuevoCalls;
+        for (QLineEdit *box : m_boxes)
+            box->clear();
+    }
+    QLineEdit *editingBox(int index) const override { return m_boxes.value(index); }
+
+    // Closes and hands back, as a maintenance screen finishing its service does (in either order).
+    void finish(const std::function<void(IssueHandBack &)> &handBack, bool closeFirst = true)
+    {
+        auto *issue = dynamic_cast<IssueHandBack *>(m_session.screens->findScreen(ScreenId::Expedicion));
+        if (closeFirst)
+            m_session.screens->closeScreen(m_id);
+        handBack(*issue);
+        if (!closeFirst)
+            m_session.screens->closeScreen(m_id);
+        m_session.desde_expedicion = 0;
+    }
+
+    int nuevoCalls = 0;
+
+private:
+    Session &m_session;
+    ScreenId m_id;
+    QList<QLineEdit *> m_boxes;
+};
+
+struct StandInDesk : IssueDesk {
+    StandInDesk()
+    {
+        for (ScreenId id : { ScreenId::Contratante, ScreenId::Vehiculos, ScreenId::Conductores })
+            window.registerScreen(id, [id](Session &s) { return new StandInMaintenance(s, id); });
+    }
+    StandInMaintenance *maintenance(ScreenId id) const { return dynamic_cast<StandInMaintenance *>(window.findScreen(id)); }
+};
+
+QWidget *activeScreen(MainWindow &window)
+{
+    QMdiSubWindow *active = window.mdiArea()->activeSubWindow();
+    return active ? active->widget() : nullptr;
+}
+
+struct RealDesk : IssueDesk {
+    RealDesk()
+    {
+        window.registerScreen(ScreenId::Contratante, [](Session &s) { return new Contratante(s); });
+        window.registerScreen(ScreenId::Vehiculos, [](Session &s) { return new Vehiculos(s); });
+        window.registerScreen(ScreenId::Conductores, [](Session &s) { return new Conductores(s); });
+    }
+    ReferenceScreen *reference(ScreenId id) const { return qobject_cast<ReferenceScreen *>(window.findScreen(id)); }
+};
+
+void fillEditingBoxes(ReferenceScreen *screen, const QMap<int, QString> &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        screen->editingBox(it.key())->setText(it.value());
+}
+
+void pressButton(QWidget *screen, const char *name)
+{
+    auto *button = screen->findChild<QPushButton *>(QLatin1String(name));
+    QVERIFY2(button && button->isVisible(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+}
+
+} // namespace
+
+class TestHandOver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void yesOpensTheMaintenanceScreenWithTheKey_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("keyBox");
+        QTest::newRow("contracting party") << "Text2(0)" << "860001" << "Nuevo Cliente, Desea Crearlo S/N"
+                                           << int(ScreenId::Contratante) << 0;
+        QTest::newRow("vehicle by plate") << "Text3(0)" << "QWE 456" << "Nuevo Vehiculo, Desea Crearlo S/N"
+                                          << int(ScreenId::Vehiculos) << 0;
+        QTest::newRow("vehicle by internal number") << "Text3(3)" << "55" << "Nuevo Vehiculo, Desea Crearlo S/N"
+                                                    << int(ScreenId::Vehiculos) << 4;
+        QTest::newRow("driver") << "Text4(0)" << "1020" << "Nuevo Conductor, Desea Crearlo S/N" << int(ScreenId::Conductores) << 0;
+    }
+    void yesOpensTheMaintenanceScreenWithTheKey()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(int, screen);
+        QFETCH(int, keyBox);
+        StandInDesk desk;
+        issue::Expedicion *issue = desk.open();
+        desk.prompter().answerYes();
+        typeAndEnter(issue, box, typed);
+        QFETCH(QString, question);
+        QCOMPARE(desk.prompter().lastText(), question);
+        StandInMaintenance *maintenance = desk.maintenance(ScreenId(screen));
+        QVERIFY(maintenance);
+        QCOMPARE(maintenance->nuevoCalls, 1);
+        QCOMPARE(maintenance->editingBox(keyBox)->text(), typed);
+        QCOMPARE(activeScreen(desk.window), maintenance);
+        QCOMPARE(desk.session().desde_expedicion, 1);
+        QCOMPARE(control(issue, box)->text(), typed); // the key stays as typed here
+        if (ScreenId(screen) == ScreenId::Contratante)
+            QCOMPARE(desk.session().clave_nueva, typed);
+    }
+
+    void whatComesBackFillsTheBlockAndMovesTheFocus()
+    {
+        StandInDesk desk;
+        issue::Expedicion *issue = desk.open();
+
+        desk.prompter().answerYes();
+        typeAndEnter(issue, QStringLiteral("Text2(0)"), QStringLiteral("860001"));
+        desk.maintenance(ScreenId::Contratante)->finish([](IssueHandBack &back) {
+            back.contratanteSaved({ "HOTEL SOL", "0014", "LUIS MORA", "8001", "CRA 7", "6011111" });
+        });
+        settle();
+        QCOMPARE(activeScreen(desk.window), issue);
+        QStringList party;
+        for (int i = 0; i < 7; ++i)
+            party << control(issue, QStringLiteral("Text2(%1)").arg(i))->text();
+        QCOMPARE(party, (QStringList { "860001", "HOTEL SOL", "0014", "LUIS MORA", "8001", "CRA 7", "6011111" }));
+        QVERIFY(control<QLabel>(issue, "Label2")->text().endsWith(QStringLiteral("00140001")));
+        QCOMPARE(focusedName(), QStringLiteral("Text3(0)"));
+        QCOMPARE(desk.session().desde_expedicion, 0);
+
+        desk.prompter().answerYes();
+        typeAndEnter(issue, QStringLiteral("Text3(0)"), QStringLiteral("QWE 456"));
+        desk.maintenance(ScreenId::Vehiculos)->finish([](IssueHandBack &back) {
+            back.vehiculoSaved({ "2019", "MERCEDES", "88", "TO-88", "BUS", "01/01/2020" });
+        });
+        settle();
+        QStringList vehicle;
+        for (int i = 0; i < 7; ++i)
+            vehicle << control(issue, QStringLiteral("Text3(%1)").arg(i))->text();
+        QCOMPARE(vehicle, (QStringList { "QWE 456", "2019", "MERCEDES", "88", "TO-88", "BUS", "01/01/2020" }));
+        QCOMPARE(focusedName(), QStringLiteral("Text4(0)"));
+        QCOMPARE(desk.prompter().count(), 2); // no expiry check on what comes back
+
+        desk.prompter().answerYes();
+        typeAndEnter(issue, QStringLiteral("Text4(0)"), QStringLiteral("1020"));
+        desk.maintenance(ScreenId::Conductores)->finish([](IssueHandBack &back) {
+            back.conductorSaved({ "ROSA LARA", "L-1020", "05/05/2031" });
+        });
+        settle();
+        QCOMPARE(control(issue, "Text4(0)")->text(), QStringLiteral("1020"));
+        QCOMPARE(control(issue, "Text4(1)")->text(), QStringLiteral("ROSA LARA"));
+        QCOMPARE(control(issue, "Text4(2)")->text(), QStringLiteral("L-1020"));
+        QCOMPARE(control<MaskedDateEdit>(issue, "MaskEdBox1")->maskedText(), QStringLiteral("05/05/2031"));
+        QCOMPARE(focusedName(), QStringLiteral("Text1(2)"));
+    }
+
+    void focusAlsoMovesWhenHandedBackBeforeClosing()
+    {
+        StandInDesk desk;
+        issue::Expedicion *issue = desk.open();
+        desk.prompter().answerYes();
+        typeAndEnter(issue, QStringLiteral("Text3(0)"), QStringLiteral("QWE 456"));
+        desk.maintenance(ScreenId::Vehiculos)->finish([](IssueHandBack &back) {
+            back.vehiculoSaved({ "2019", "MERCEDES", "88", "TO-88", "BUS", "01/01/2031" });
+        }, false);
+        settle();
+        QCOMPARE(activeScreen(desk.window), issue);
+        QCOMPARE(focusedName(), QStringLiteral("Text4(0)"));
+    }
+
+    void cancelEmptiesTheKeyBox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("contracting party") << "Text2(0)" << int(ScreenId::Contratante) << "Text2(0)";
+        QTest::newRow("vehicle") << "Text3(0)" << int(ScreenId::Vehiculos) << "Text3(0)";
+        QTest::newRow("driver") << "Text4(0)" << int(ScreenId::Conductores) << "Text1(2)";
+    }
+    void cancelEmptiesTheKeyBox()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, screen);
+        StandInDesk desk;
+        issue::Expedicion *issue = desk.open();
+        desk.prompter().answerYes();
+        typeAndEnter(issue, box, QStringLiteral("4242"));
+        desk.maintenance(ScreenId(screen))->finish([screen](IssueHandBack &back) {
+            switch (ScreenId(screen)) {
+            case ScreenId::Contratante: back.contratanteCancelled(); break;
+            case ScreenId::Vehiculos: back.vehiculoCancelled(); break;
+            default: back.conductorCancelled(); break;
+            }
+        });
+        settle();
+        QCOMPARE(control(issue, box)->text(), QString());
+        QTEST(focusedName(), "focus");
+        QCOMPARE(desk.prompter().count(), 1); // the emptied key box is not looked up again
+    }
+
+    // Through the real maintenance screens: not found, Yes, entry with the key, fill, save, back filled.
+    void roundTripThroughContratante()
+    {
+        RealDesk desk;
+        issue::Expedicion *issue = desk.open();
+        desk.prompter().answerYes();
+        typeAndEnter(issue, QStringLiteral("Text2(0)"), QStringLiteral("860001"));
+        ReferenceScreen *contratante = desk.reference(ScreenId::Contratante);
+        QVERIFY(contratante);
+        QCOMPARE(activeScreen(desk.window), contratante);
+        QVERIFY(contratante->isEntering());
+        QCOMPARE(contratante->editingBox(0)->text(), QStringLiteral("860001"));
+        fillEditingBoxes(contratante, { { 1, "HOTEL SOL" }, { 2, "CRA 7" }, { 3, "6011111" }, { 4, "LUIS MORA" },
+                                        { 5, "14" }, { 6, "8001" } });
+        pressButton(contratante, "grabar");
+        QTRY_VERIFY(!desk.reference(ScreenId::Contratante));
+        settle();
+
+        QCOMPARE(activeScreen(desk.window), issue);
+        QStringList party;
+        for (int i = 0; i < 7; ++i)
+            party << control(issue, QStringLiteral("Text2(%1)").arg(i))->text();
+        QCOMPARE(party, (QStringList { "860001", "HOTEL SOL", "0014", "LUIS MORA", "8001", "CRA 7", "6011111" }));
+        QCOMPARE(desk.session().numcontrato, QStringLiteral("0014"));
+        QVERIFY(control<QLabel>(issue, "Label2")->text().endsWith(QStringLiteral("00140001")));
+        QCOMPARE(focusedName(), QStringLiteral("Text3(0)"));
+        QCOMPARE(desk.session().desde_expedicion, 0);
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT razon FROM contratante WHERE nit = ?"), { "860001" }).toString(),
+                 QStringLiteral("HOTEL SOL"));
+    }
+
+    void roundTripThroughVehiculos_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("plateAfter");
+        QTest::newRow("by plate") << "Text3(0)" << "QWE 456" << "QWE 456";
+        // The plate is not handed back: the plate box keeps what it held.
+        QTest::newRow("by internal number") << "Text3(3)" << "88" << "";
+    }
+    void roundTripThroughVehiculos()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        RealDesk desk;
+        issue::Expedicion *issue = desk.open();
+        desk.prompter().answerYes();
+        typeAndEnter(issue, box, typed);
+        ReferenceScreen *vehiculos = desk.reference(ScreenId::Vehiculos);
+        QVERIFY(vehiculos);
+        QVERIFY(vehiculos->isEntering());
+        QCOMPARE(vehiculos->editingBox(box == QLatin1String("Text3(0)") ? 0 : 4)->text(), typed);
+        fillEditingBoxes(vehiculos, { { 0, "QWE 456" }, { 1, "2019" }, { 2, "MERCEDES" }, { 3, "BUS" }, { 4, "88" }, { 5, "TO-88" } });
+        vehiculos->dateBox()->setMaskedText(QStringLiteral("01/01/2020"));
+        pressButton(vehiculos, "grabar");
+        QTRY_VERIFY(!desk.reference(ScreenId::Vehiculos));
+        settle();
+
+        QStringList vehicle;
+        for (int i = 0; i < 7; ++i)
+            vehicle << control(issue, QStringLiteral("Text3(%1)").arg(i))->text();
+        QFETCH(QString, plateAfter);
+        QCOMPARE(vehicle, (QStringList { plateAfter, "2019", "MERCEDES", "88", "TO-88", "BUS", "01/01/2020" }));
+        QCOMPARE(focusedName(), QStringLiteral("Text4(0)"));
+        QCOMPARE(desk.prompter().count(), 1); // an expired card that comes back is not warned
+        QCOMPARE(desk.session().desde_expedicion, 0);
+    }
+
+    void roundTripThroughConductores()
+    {
+        RealDesk desk;
+        issue::Expedicion *issue = desk.open();
+        desk.prompter().answerYes();
+        typeAndEnter(issue, QStringLiteral("Text4(0)"), QStringLiteral("1020"));
+        ReferenceScreen *conductores = desk.reference(ScreenId::Conductores);
+        QVERIFY(conductores);
+        QCOMPARE(conductores->editingBox(0)->text(), QStringLiteral("1020"));
+        fillEditingBoxes(conductores, { { 1, "ROSA LARA" }, { 2, "L-1020" } });
+        conductores->dateBox()->setMaskedText(QStringLiteral("05/05/2031"));
+        pressButton(conductores, "grabar");
+        QTRY_VERIFY(!desk.reference(ScreenId::Conductores));
+        settle();
+
+        QCOMPARE(control(issue, "Text4(0)")->text(), QStringLiteral("1020"));
+        QCOMPARE(control(issue, "Text4(1)")->text(), QStringLiteral("ROSA LARA"));
+        QCOMPARE(control(issue, "Text4(2)")->text(), QStringLiteral("L-1020"));
+        QCOMPARE(control<MaskedDateEdit>(issue, "MaskEdBox1")->maskedText(), QStringLiteral("05/05/2031"));
+        QCOMPARE(focusedName(), QStringLiteral("Text1(2)"));
+
+        // The new driver can go straight into the grid.
+        QTest::mouseClick(control<QToolButton>(issue, "Command1"), Qt::LeftButton);
+        QCOMPARE(issue->grid()->driver(1), (issue::DriverRow { "1020", "ROSA LARA", "L-1020", "05/05/2031" }));
+    }
+
+    void cancelThroughARealScreen()
+    {
+        RealDesk desk;
+        issue::Expedicion *issue = desk.open();
+        desk.prompter().answerYes();
+        typeAndEnter(issue, QStringLiteral("Text2(0)"), QStringLiteral("860001"));
+        ReferenceScreen *contratante = desk.reference(ScreenId::Contratante);
+        QVERIFY(contratante);
+        pressButton(contratante, "cancelar");
+        QTRY_VERIFY(!desk.reference(ScreenId::Contratante));
+        settle();
+        QCOMPARE(control(issue, "Text2(0)")->text(), QString());
+        QCOMPARE(focusedName(), QStringLiteral("Text2(0)"));
+        QCOMPARE(desk.session().desde_expedicion, 0);
+    }
+};
+
+QTEST_MAIN(TestHandOver)
+#include "tst_handover.moc"
