@@ -8,6 +8,7 @@
 #include "issue/driverblock.h"
 #include "issue/driversgrid.h"
 #include "issue/eventhook.h"
+#include "issue/extractsave.h"
 #include "issue/expiry.h"
 #include "issue/numbering.h"
 #include "issue/vehicleblock.h"
@@ -40,6 +41,7 @@ Expedicion::Expedicion(Session &session, QWidget *parent)
     m_drivers = std::make_unique<DriverBlock>(*this);
     applyInputRules();
     connect(m_c.grabar, &QPushButton::clicked, this, &Expedicion::Grabar_Click);
+    new ExtractSave(*this); // answers grabarPressed
     connect(m_c.command4, &QPushButton::clicked, this, &Expedicion::closeScreen);
     load();
 }

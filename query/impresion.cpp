@@ -1,10 +1,21 @@
 #include "query/impresion.h"
 
+#include "app/prompter.h"
 #include "app/screenhost.h"
 #include "app/session.h"
 #include "app/twips.h"
+#include "issue/driversgrid.h"
+#include "issue/expedicion.h"
+#include "issue/issueform.h"
+#include "issue/pagevalues.h"
+#include "output/drawingruns.h"
+#include "output/qrstep.h"
+#include "store/datasource.h"
 
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -53,6 +64,10 @@ Impresion::Impresion(Session &session, QWidget *parent)
     setObjectName(QStringLiteral("impresion"));
     setWindowTitle(QStringLiteral("CONSULTA ZOLB"));
     createControls();
+    m_empresa = new store::DataSource(m_session.database, this);
+    m_empresa->setObjectName(QStringLiteral("Data1"));
+    m_empresa->setRecordSource(store::RecordSource::wholeTable(QStringLiteral("empresa")));
+    m_empresa->refresh();
     encabezado();
     m_session.modo = 0; // opening the viewer always puts issuing back into new-extract mode
 }
@@ -161,6 +176,9 @@ void Impresion::createControls()
     layout->addLayout(buttons);
     layout->addStretch();
 
+    connect(imprimir, &QPushButton::clicked, this, &Impresion::reprint);
+    connect(modificacion, &QPushButton::clicked, this, [this] { handOff(true); });
+    connect(nuevo, &QPushButton::clicked, this, [this] { handOff(false); });
     connect(salir, &QPushButton::clicked, this, [this] { m_session.screens->closeScreen(ScreenId::Impresion); });
 }
 
@@ -179,7 +197,7 @@ void Impresion::load(const store::ExtractRecord &record)
     m_label2->setText(record.nzolb);
     m_text2[2]->setText(record.nzolb.mid(13, 4)); // where the contract number stands in a full-width number
     m_text1[1]->setText(record.objeto_ct);
-    m_route->setPlainText(record.destino_ct);
+    m_route->setPlainText(issue::routeForDisplay(record.destino_ct));
     m_dtfecha1->setDate(record.fecha_inicial);
     m_dtfecha2->setDate(record.fecha_final);
     m_option1[record.convenio >= 0 && record.convenio <= 2 ? record.convenio : 3]->setChecked(true);
@@ -211,7 +229,7 @@ store::ExtractRecord Impresion::shown() const
     store::ExtractRecord r;
     r.nzolb = m_label2->text();
     r.objeto_ct = m_text1[1]->text();
-    r.destino_ct = m_route->toPlainText();
+    r.destino_ct = issue::routeForStorage(m_route->toPlainText());
     r.fecha_inicial = m_dtfecha1->date();
     r.fecha_final = m_dtfecha2->date();
     for (int i = 0; i < 4; ++i) {
@@ -236,6 +254,73 @@ store::ExtractRecord Impresion::shown() const
         r.conductores[row] = { cell(0), cell(1), cell(2), cell(3) };
     }
     return r;
+}
+
+void Impresion::reprint()
+{
+    const QString number = m_label2->text();
+    if (!output::makeQrCode(m_session, this, number, output::QrHost::Reprint))
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(number);
+
+    output::DrawingRuns runs(m_session, this);
+    runs.askLogos();
+    const issue::Company company { m_empresa->text(QStringLiteral("razon")), m_empresa->text(QStringLiteral("nit")) };
+    store::ExtractRecord values = shown();
+    values.nzolb = m_session.numextracto; // the number the query screen chose
+    QString brokenRoute;
+    runs.imprima(issue::pageValues(values, company, m_text2[2]->text()), &brokenRoute);
+    if (!brokenRoute.isEmpty())
+        m_route->setPlainText(issue::routeForDisplay(brokenRoute));
+}
+
+void Impresion::handOff(bool modification)
+{
+    const QString question = modification ? QStringLiteral("Desea Modificar este ZOLB, S/N")
+                                           : QStringLiteral("Desea generar un nuevo ZOLB, basado en esta Consulta S/N");
+    if (!m_session.prompter->question(this, question))
+        return;
+    if (modification)
+        m_session.modo = 1; // before the issue screen loads, so it already keeps the stored number
+    auto *screen = m_session.screens->open<issue::Expedicion>(ScreenId::Expedicion);
+    if (!screen)
+        return;
+    if (modification)
+        m_session.numextracto = m_label2->text();
+    fillIssueScreen(screen);
+    screen->cargazolb();
+    screen->encabezado();
+    m_session.screens->closeScreen(ScreenId::Impresion);
+    m_session.screens->showScreen(ScreenId::Expedicion);
+}
+
+void Impresion::fillIssueScreen(QWidget *issueScreen)
+{
+    auto *screen = static_cast<issue::Expedicion *>(issueScreen);
+    issue::ExpedicionControls &c = screen->controls();
+    // The kind of service follows the fixed 43-character object text and its blank.
+    c.combo1->setCurrentText(m_text1[1]->text().mid(44));
+    c.route->setPlainText(m_route->toPlainText());
+    c.dtfecha1->setDate(m_dtfecha1->date());
+    c.dtfecha2->setDate(m_dtfecha2->date());
+    for (int i = 0; i < 4; ++i) {
+        if (m_option1[i]->isChecked())
+            c.option1[i]->setChecked(true);
+    }
+    c.text1[3]->setText(m_text1[3]->text());
+    for (int i = 0; i < 7; ++i)
+        c.text2[i]->setText(m_text2[i]->text()); // the contract number sets off the number's recomposition
+    for (int i = 0; i < 6; ++i)
+        c.text3[i]->setText(m_text3[i]->text());
+    issue::DriversGrid *grid = c.grid1;
+    grid->setRowCount(m_grid->rowCount() + 1);
+    for (int column = 0; column < 4; ++column) {
+        grid->setCell(0, column, m_grid->horizontalHeaderItem(column)->text());
+        for (int row = 0; row < m_grid->rowCount(); ++row)
+            grid->setCell(row + 1, column, m_grid->item(row, column) ? m_grid->item(row, column)->text() : QString());
+    }
 }
 
 } // namespace zolb

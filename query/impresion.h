@@ -11,6 +11,8 @@ class QPlainTextEdit;
 class QRadioButton;
 class QTableWidget;
 
+namespace zolb::store { class DataSource; }
+
 namespace zolb {
 
 struct Session;
@@ -31,8 +33,15 @@ public:
     // Writes the driver grid's column titles and widths.
     void encabezado();
 
+    // "IMPRESION": the QR code again (www host), the number on the clipboard, the logos
+    // question, then the reprint run on the printer chosen in the print dialog.
+    void reprint();
+    // "Modificacion" and "GENERAR NUEVO ZOLB": the extract's values into the issue screen.
+    void handOff(bool modification);
+
 private:
     void createControls();
+    void fillIssueScreen(QWidget *issueScreen);
 
     Session &m_session;
     QLabel *m_label2 = nullptr;
@@ -44,6 +53,7 @@ private:
     QDateEdit *m_dtfecha2 = nullptr;
     QRadioButton *m_option1[4] = {};
     QTableWidget *m_grid = nullptr;
+    store::DataSource *m_empresa = nullptr; // Data1: the company the page names
 };
 
 } // namespace zolb

@@ -1,0 +1,204 @@
+#include "issuedesk.h"
+
+#include "app/defaultpictures.h"
+#include "issue/extractsaver.h"
+#include "output/installationsettings.h"
+#include "store/extractrecord.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QToolButton>
+
+using namespace zolb;
+using namespace zolb::test;
+
+namespace {
+
+// Reads the QR code on the first page of a PDF with real tools: poppler renders, zbar decodes.
+QString decodeQrOnPdf(const QString &pdf, const QString &workFolder)
+{
+    const QString prefix = QDir(workFolder).filePath(QStringLiteral("page"));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"),
+                                               QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                               QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, prefix });
+    if (!render.waitForFinished(30000) || render.exitCode() != 0)
+        return QStringLiteral("pdftoppm failed");
+    QProcess decode;
+    decode.start(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), prefix + QStringLiteral(".png") });
+    if (!decode.waitForFinished(30000))
+        return QStringLiteral("zbarimg failed");
+    // The code stands twice on the page; both say the same.
+    const QStringList found = QString::fromUtf8(decode.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return found.isEmpty() ? QString() : found.first();
+}
+
+// A desk with a company, one contracting party, one vehicle and two drivers, and the default pictures.
+struct IssuingDesk : IssueDesk {
+    IssuingDesk()
+    {
+        writeDefaultPictures(folder.path());
+        addContratante(QStringLiteral("900555"), QStringLiteral("COLEGIO ANDINO"));
+        addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("77"), dmyFromToday(200));
+        addConductor(QStringLiteral("111"), QStringLiteral("LUIS PEREZ"), dmyFromToday(300));
+        addConductor(QStringLiteral("222"), QStringLiteral("EVA ROJAS"), dmyFromToday(300));
+    }
+
+    // Fills the screen as the operator does: route, party by NIT, vehicle by plate, two drivers.
+    issue::Expedicion *fill()
+    {
+        issue::Expedicion *screen = open();
+        typeText(control<QPlainTextEdit>(screen, "Text1(2)"), QStringLiteral("bogota - tunja"));
+        typeAndEnter(screen, QStringLiteral("Text2(0)"), QStringLiteral("900555"));
+        typeAndEnter(screen, QStringLiteral("Text3(0)"), QStringLiteral("ABC 123"));
+        for (const char *cedula : { "111", "222" }) {
+            control(screen, QStringLiteral("Text4(0)"))->clear(); // the driver boxes keep the last driver
+            typeAndEnter(screen, QStringLiteral("Text4(0)"), QString::fromLatin1(cedula));
+            QTest::mouseClick(control<QToolButton>(screen, "Command1"), Qt::LeftButton);
+            settle();
+        }
+        return screen;
+    }
+
+    void grabar(issue::Expedicion *screen)
+    {
+        QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
+        settle();
+    }
+
+    int rows() { return folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(); }
+    QString counter() { return folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(); }
+};
+
+} // namespace
+
+class TestIssuing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void issuesAnExtractFromStartToFinish()
+    {
+        IssuingDesk desk;
+        issue::Expedicion *screen = desk.fill();
+        control<QComboBox>(screen, "Combo1")->setCurrentText(QStringLiteral("ESCOLAR"));
+        const QString year = QString::number(QDate::currentDate().year());
+        const QString number = QStringLiteral("2080034") + QStringLiteral("14") + year + QStringLiteral("0012") + QStringLiteral("0001");
+        QCOMPARE(control<QLabel>(screen, "Label2")->text(), number);
+        desk.prompter().clear();
+
+        desk.grabar(screen);
+        QCOMPARE(desk.prompter().texts(), (QStringList { "Generado", "REGISTRO GUARDADO" }));
+
+        const auto stored = store::readExtract(desk.session().database, number);
+        QVERIFY(stored);
+        QCOMPARE(desk.rows(), 1);
+        QCOMPARE(stored->fecha_elab, QDate::currentDate());
+        QCOMPARE(stored->contratante, QStringLiteral("COLEGIO ANDINO"));
+        QCOMPARE(stored->objeto_ct.mid(44), QStringLiteral("ESCOLAR"));
+        QCOMPARE(stored->objeto_ct.at(43), QLatin1Char(' '));
+        QCOMPARE(stored->destino_ct, QStringLiteral("BOGOTA - TUNJA"));
+        QCOMPARE(stored->convenio, 3);
+        QCOMPARE(stored->placa, QStringLiteral("ABC 123"));
+        QCOMPARE(stored->num_top, QStringLiteral("TO-77"));
+        QCOMPARE(stored->nom_resp, QStringLiteral("ANA PEREZ"));
+        QCOMPARE(stored->conductores[0].nombre, QStringLiteral("LUIS PEREZ"));
+        QCOMPARE(stored->conductores[1].cedula, QStringLiteral("222"));
+        QVERIFY(desk.folder.scalar(QStringLiteral("SELECT conductor3 FROM zolb")).isNull());
+        QCOMPARE(desk.counter(), QStringLiteral("0001"));
+        QCOMPARE(desk.session().modo, 0);
+        QCOMPARE(QGuiApplication::clipboard()->text(), number);
+
+        const QString host = output::InstallationSettings::load(desk.folder.path()).verificationHost;
+        const QString address = QStringLiteral("https://") + host + QStringLiteral("/zolb/") + number + QStringLiteral(".pdf");
+        QFile batch(desk.folder.file(QStringLiteral("generaqr.bat")));
+        QVERIFY(batch.open(QIODevice::ReadOnly));
+        QCOMPARE(batch.readAll(), (QStringLiteral("qrcode.exe -o QR.png -s 5 -l H ") + address + QStringLiteral("\r\n")).toUtf8());
+
+        const QString pdf = desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf"));
+        QVERIFY(QFile::exists(pdf));
+        QCOMPARE(decodeQrOnPdf(pdf, desk.folder.path()), address);
+
+        // The screen opened afresh, on the next consecutive.
+        QTRY_VERIFY(desk.issue() && desk.issue() != screen);
+        issue::Expedicion *fresh = desk.issue();
+        QCOMPARE(control(fresh, "Text1(0)")->text(), QStringLiteral("0002"));
+        QVERIFY(control<QPlainTextEdit>(fresh, "Text1(2)")->toPlainText().isEmpty());
+        QCOMPARE(fresh->grid()->driverCount(), 0);
+    }
+
+    void refusedSaveStoresNothing_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("route") << "route";
+        QTest::newRow("drivers") << "drivers";
+        QTest::newRow("licence date prompt only") << "licence";
+    }
+    void refusedSaveStoresNothing()
+    {
+        QFETCH(QString, missing);
+        IssuingDesk desk;
+        issue::Expedicion *screen = desk.fill();
+        if (missing == QLatin1String("route"))
+            control<QPlainTextEdit>(screen, "Text1(2)")->clear();
+        if (missing == QLatin1String("drivers"))
+            screen->grid()->clearDrivers();
+        if (missing == QLatin1String("licence"))
+            control<MaskedDateEdit>(screen, "MaskEdBox1")->clearDate();
+        const QString typedNit = control(screen, "Text2(0)")->text();
+        desk.prompter().clear();
+
+        desk.grabar(screen);
+        QCOMPARE(desk.prompter().texts(), QStringList { "FALTAN DATOS NECESARIOS PARA IMPRESION DEL ZOLB" });
+        QCOMPARE(desk.prompter().shown().first().icon, MessageIcon::Critical);
+        QCOMPARE(desk.session().bandera, 0);
+        QVERIFY(!QFile::exists(desk.folder.file(QStringLiteral("generaqr.bat"))));
+        QCOMPARE(desk.rows(), 0);
+        QCOMPARE(desk.counter(), QStringLiteral("0000"));
+        QCOMPARE(desk.issue(), screen); // still open, with everything typed
+        QCOMPARE(control(screen, "Text2(0)")->text(), typedNit);
+    }
+
+    void secondProgramTookTheNumberSoTheNextIsUsed()
+    {
+        IssuingDesk desk;
+        issue::Expedicion *screen = desk.fill();
+        QCOMPARE(control(screen, "Text1(0)")->text(), QStringLiteral("0001"));
+        // Another program on the same file stores extract 0001 meanwhile.
+        desk.setCounter(QStringLiteral("0001"));
+        desk.grabar(screen);
+        QCOMPARE(desk.rows(), 1);
+        QCOMPARE(desk.counter(), QStringLiteral("0002"));
+        const QString stored = desk.folder.scalar(QStringLiteral("SELECT nzolb FROM zolb")).toString();
+        QVERIFY(stored.endsWith(QStringLiteral("0002")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), stored);
+        QVERIFY(QFile::exists(desk.folder.file(QStringLiteral("pdf/") + stored + QStringLiteral(".pdf"))));
+    }
+
+    void failedQrCodeStoresNothing()
+    {
+        IssuingDesk desk;
+        output::InstallationSettings::load(desk.folder.path());
+        {
+            QSettings ini(desk.folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("qr/codificador"), QStringLiteral("/nonexistent/encoder"));
+        }
+        issue::Expedicion *screen = desk.fill();
+        desk.prompter().clear();
+        desk.grabar(screen);
+        QCOMPARE(desk.prompter().count(), 1);
+        QCOMPARE(desk.prompter().shown().first().icon, MessageIcon::Critical);
+        QCOMPARE(desk.rows(), 0);
+        QCOMPARE(desk.counter(), QStringLiteral("0000"));
+        QVERIFY(!QFile::exists(desk.folder.file(QStringLiteral("QR.jpg"))));
+        QCOMPARE(desk.issue(), screen);
+    }
+};
+
+QTEST_MAIN(TestIssuing)
+#include "tst_issuing.moc"

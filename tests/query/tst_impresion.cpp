@@ -1,0 +1,211 @@
+#include "../issue/issuedesk.h"
+#include "../output/fakeprinters.h"
+
+#include "app/defaultpictures.h"
+#include "issue/extractsaver.h"
+#include "output/printers.h"
+#include "query/consulta.h"
+#include "query/impresion.h"
+#include "store/extractrecord.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace zolb;
+using namespace zolb::test;
+
+namespace {
+
+// Acts on the next modal dialog as the operator would, once it is shown.
+void whenDialogShows(std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        }
+    });
+    timer->start();
+}
+
+void click(QWidget *dialog, const char *button)
+{
+    QTest::mouseClick(dialog->findChild<QAbstractButton *>(QLatin1String(button)), Qt::LeftButton);
+}
+
+// The whole program on one folder: a stored extract found in the query screen and opened in the viewer.
+struct ViewerDesk : IssueDesk {
+    FakePrinters fakes { { QStringLiteral("OFICINA") }, QStringLiteral("OFICINA") };
+    std::unique_ptr<output::Printers> printers;
+    QString number;
+
+    ViewerDesk()
+    {
+        writeDefaultPictures(folder.path());
+        printers = std::make_unique<output::Printers>(folder.session, fakes.installed());
+        folder.session.printers = printers.get();
+        window.registerScreen(ScreenId::Consulta, [](Session &s) { return new Consulta(s); });
+        window.registerScreen(ScreenId::Impresion, [](Session &s) { return new Impresion(s); });
+        addContratante(QStringLiteral("900555"), QStringLiteral("COLEGIO ANDINO"));
+        addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("77"), dmyFromToday(200));
+        addConductor(QStringLiteral("222"), QStringLiteral("EVA ROJAS"), dmyFromToday(300));
+
+        store::ExtractRecord r;
+        number = QStringLiteral("208003414") + QString::number(QDate::currentDate().year()) + QStringLiteral("00120001");
+        r.nzolb = number;
+        r.fecha_elab = QDate::currentDate().addDays(-10);
+        r.nit_ct = QStringLiteral("900555");
+        r.contratante = QStringLiteral("COLEGIO ANDINO");
+        r.convenio = 2;
+        r.convenio_con = QStringLiteral("SOCIO");
+        r.objeto_ct = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL ESCOLAR");
+        r.destino_ct = QStringLiteral("BOGOTA - TUNJA");
+        r.fecha_inicial = QDate(2024, 3, 5);
+        r.fecha_final = QDate(2024, 4, 4);
+        r.placa = QStringLiteral("ABC 123");
+        r.modelo = QStringLiteral("2020");
+        r.marca = QStringLiteral("CHEVROLET");
+        r.clase = QStringLiteral("BUSETA");
+        r.num_int = QStringLiteral("77");
+        r.num_top = QStringLiteral("TO-77");
+        r.nom_resp = QStringLiteral("ANA PEREZ");
+        r.conductores[1] = { QStringLiteral("222"), QStringLiteral("EVA ROJAS"), QStringLiteral("LIC222"), dmyFromToday(300) };
+        store::insertExtract(folder.session.database, r, nullptr);
+        setCounter(QStringLiteral("0001"));
+    }
+
+    Impresion *openViewer()
+    {
+        auto *consulta = qobject_cast<Consulta *>(window.showScreen(ScreenId::Consulta));
+        consulta->box(0)->setText(number);
+        QTest::mouseClick(consulta->findChild<QToolButton *>(QStringLiteral("Command1(0)")), Qt::LeftButton);
+        QTableWidget *grid = consulta->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+        settle();
+        return qobject_cast<Impresion *>(window.findScreen(ScreenId::Impresion));
+    }
+
+    int rows() { return folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(); }
+};
+
+} // namespace
+
+class TestImpresion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reprintMakesOneDocumentPerCopy()
+    {
+        ViewerDesk desk;
+        Impresion *viewer = desk.openViewer();
+        QVERIFY(viewer);
+        desk.prompter().clear();
+        whenDialogShows([](QWidget *logos) {
+            logos->findChild<QCheckBox *>(QStringLiteral("Check1"))->setChecked(true);
+            click(logos, "Command1");
+            whenDialogShows([](QWidget *form6) {
+                auto *copies = form6->findChild<QLineEdit *>(QStringLiteral("Text1"));
+                copies->selectAll();
+                QTest::keyClicks(copies, QStringLiteral("2"));
+                click(form6, "Command1(0)");
+            });
+        });
+        QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
+
+        QCOMPARE(desk.prompter().texts(), (QStringList { "Generado", "REGISTRO IMPRESO" }));
+        QCOMPARE(desk.fakes.documents(QStringLiteral("OFICINA")), 2);
+        QCOMPARE(desk.fakes.images(QStringLiteral("OFICINA"), QStringLiteral("logo.jpg")).size(), 2);
+        QCOMPARE(QGuiApplication::clipboard()->text(), desk.number);
+        QFile batch(desk.folder.file(QStringLiteral("generaqr.bat")));
+        QVERIFY(batch.open(QIODevice::ReadOnly));
+        QVERIFY(batch.readAll().contains("https://www."));
+        QCOMPARE(desk.rows(), 1); // a reprint stores nothing
+    }
+
+    void modificationRewritesTheSameExtract()
+    {
+        ViewerDesk desk;
+        Impresion *viewer = desk.openViewer();
+        viewer->findChild<QDateEdit *>(QStringLiteral("dtfecha2"))->setDate(QDate(2024, 5, 1));
+        desk.prompter().answerYes();
+        QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
+        settle();
+        QCOMPARE(desk.prompter().shown().last().text, QStringLiteral("Desea Modificar este ZOLB, S/N"));
+        QCOMPARE(desk.session().modo, 1);
+        issue::Expedicion *screen = desk.issue();
+        QVERIFY(screen);
+        QTRY_VERIFY(!desk.window.findScreen(ScreenId::Impresion));
+        QCOMPARE(control<QComboBox>(screen, "Combo1")->currentText(), QStringLiteral("ESCOLAR"));
+        QVERIFY(control<QRadioButton>(screen, "Option1(2)")->isChecked());
+        QCOMPARE(control<QLabel>(screen, "Label2")->text(), desk.number);
+        QCOMPARE(screen->grid()->rowCount(), 2);
+        QCOMPARE(screen->grid()->cell(1, 1), QStringLiteral("EVA ROJAS"));
+        QCOMPARE(screen->grid()->cell(0, 0), QStringLiteral("CEDULA"));
+
+        // The licence box is not handed over; the operator finds the driver again before saving.
+        typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("222"));
+        desk.prompter().clear();
+        QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
+        settle();
+        QCOMPARE(desk.prompter().texts(), (QStringList { "Generado", "REGISTRO GUARDADO" }));
+        QCOMPARE(desk.rows(), 1);
+        const auto stored = store::readExtract(desk.session().database, desk.number);
+        QCOMPARE(stored->fecha_elab, QDate::currentDate());
+        QCOMPARE(stored->fecha_final, QDate(2024, 5, 1));
+        QCOMPARE(stored->convenio, 2);
+        QCOMPARE(stored->objeto_ct, QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL ESCOLAR"));
+        QCOMPARE(stored->conductores[0].nombre, QStringLiteral("EVA ROJAS"));
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0001"));
+        QCOMPARE(desk.session().modo, 0);
+    }
+
+    void newExtractFromTheViewerGetsANewNumber()
+    {
+        ViewerDesk desk;
+        Impresion *viewer = desk.openViewer();
+        desk.prompter().answerYes();
+        QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+        settle();
+        QCOMPARE(desk.session().modo, 0);
+        issue::Expedicion *screen = desk.issue();
+        const QString next = desk.number.left(desk.number.size() - 4) + QStringLiteral("0002");
+        QCOMPARE(control<QLabel>(screen, "Label2")->text(), next);
+        QCOMPARE(control<QComboBox>(screen, "Combo1")->currentText(), QStringLiteral("ESCOLAR"));
+        QVERIFY(control<QRadioButton>(screen, "Option1(2)")->isChecked());
+
+        typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("222"));
+        QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
+        settle();
+        QCOMPARE(desk.rows(), 2);
+        const auto stored = store::readExtract(desk.session().database, next);
+        QVERIFY(stored);
+        QCOMPARE(stored->objeto_ct.mid(44), QStringLiteral("ESCOLAR"));
+        QCOMPARE(stored->convenio, 2);
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0002"));
+    }
+
+    void answeringNoChangesNothing()
+    {
+        ViewerDesk desk;
+        Impresion *viewer = desk.openViewer();
+        desk.prompter().answerNo();
+        QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
+        QCOMPARE(desk.session().modo, 0);
+        QVERIFY(!desk.issue());
+        QCOMPARE(desk.window.findScreen(ScreenId::Impresion), viewer);
+    }
+};
+
+QTEST_MAIN(TestImpresion)
+#include "tst_impresion.moc"
