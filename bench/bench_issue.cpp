@@ -1,0 +1,64 @@
+#include "app/prompter.h"
+#include "app/session.h"
+#include "bench/harness.h"
+#include "bench/synthetic.h"
+#include "issue/expedicion.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace zolb::bench {
+
+namespace {
+
+// The screen's messages and questions are answered without a window.
+class SilentPrompter final : public Prompter
+{
+public:
+    void message(QWidget *, const QString &, MessageIcon, const QString &) override {}
+    bool question(QWidget *, const QString &, MessageIcon, const QString &) override { return false; }
+    std::optional<QString> input(QWidget *, const QString &, const QString &) override { return std::nullopt; }
+};
+
+// One key as the operator types it into the box.
+void typeKey(QWidget *box, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(box, &press);
+}
+
+Register issueSection("issue", [] {
+    const SyntheticDatabase &db = syntheticDatabase();
+    SilentPrompter prompter;
+    Session session;
+    session.ruta = db.ruta;
+    session.database = db.database;
+    session.prompter = &prompter;
+
+    report(QStringLiteral("issue screen: load (counter, company, number)"), medianMs(20, [&] {
+        issue::Expedicion screen(session);
+    }), QStringLiteral("ms"), 200);
+
+    issue::Expedicion screen(session);
+    auto *plate = screen.findChild<QLineEdit *>(QStringLiteral("Text3(0)"));
+    report(QStringLiteral("issue screen: hidden plate list refilled on focus (100,000 vehicles)"), medianMs(10, [&] {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(plate, &in);
+    }), QStringLiteral("ms"), 300);
+
+    // The list is filled from the text before the key: "AL" then a third letter.
+    auto *name = screen.findChild<QLineEdit *>(QStringLiteral("Text2(1)"));
+    auto *list = screen.findChild<QListWidget *>(QStringLiteral("List1"));
+    report(QStringLiteral("issue screen: contracting-party name list, one key after two letters"), medianMs(20, [&] {
+        name->setText(QStringLiteral("AL"));
+        typeKey(name, Qt::Key_A, QStringLiteral("A"));
+    }), QStringLiteral("ms"), 100);
+    std::printf("  (%d names in the list)\n", list->count());
+});
+
+} // namespace
+
+} // namespace zolb::bench
