@@ -15,6 +15,8 @@
 #include "store/datasource.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QToolButton>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -76,6 +78,19 @@ void Expedicion::applyInputRules()
     KeystrokeRule::apply(m_c.maskEdBox1);
     applyDatePickerEnterRule(m_c.dtfecha1);
     applyDatePickerEnterRule(m_c.dtfecha2);
+    // Enter on a focused button presses it: a driver found leaves the focus on "Agregar Registro".
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *> { m_c.command1, m_c.command3, m_c.command2,
+                                                                              m_c.grabar, m_c.command4 }) {
+        EventHook::install(button, [button](QEvent *event) {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter)
+                return false;
+            button->click();
+            return true;
+        });
+    }
 }
 
 void Expedicion::load()

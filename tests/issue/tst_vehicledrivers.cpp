@@ -209,7 +209,7 @@ private slots:
 
         typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("7001"));
         QCOMPARE(focused(), add);
-        QTest::keyClick(add, Qt::Key_Space);
+        QTest::keyClick(add, Qt::Key_Return);
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(desk.session().auxiliar, 1.0);
         QCOMPARE((QStringList { grid->cell(0, 0), grid->cell(0, 1), grid->cell(0, 2), grid->cell(0, 3) }),
