@@ -125,6 +125,10 @@ private slots:
         QTest::keyClick(desk.combo1, Qt::Key_Return);
         QCoreApplication::processEvents();
         QCOMPARE(desk.screen->territorialCode(), 208);
+        desk.combo1->setEditText(QStringLiteral("Caldas")); // pasted as the entry reads
+        QTest::keyClick(desk.combo1, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(desk.screen->territorialCode(), 208);
 
         // Chosen from the open list.
         desk.combo1->showPopup();
