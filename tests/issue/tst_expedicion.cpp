@@ -313,6 +313,9 @@ private slots:
         connect(screen, &issue::Expedicion::grabarPressed, this, [&] { ++pressed; });
         QTest::mouseClick(grabar, Qt::LeftButton);
         QCOMPARE(pressed, 1);
+        // An empty screen: the save refuses.
+        QCOMPARE(desk.prompter().texts(), QStringList { QStringLiteral("FALTAN DATOS NECESARIOS PARA IMPRESION DEL ZOLB") });
+        desk.prompter().clear();
         auto *salir = control<QPushButton>(screen, "Command4");
         QCOMPARE(salir->text(), QStringLiteral("SALIR"));
         QTest::mouseClick(salir, Qt::LeftButton);
