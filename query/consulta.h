@@ -29,17 +29,19 @@ public:
     QLineEdit *box(int index) const { return m_text1[index]; }
     QTableWidget *grid() const { return m_grid; }
 
+    // The searches, as their buttons and lists run them; each reloads the grid.
+    void searchByNumber();
+    void searchByPlate();
+    void searchByDate();
+    void chooseCompany(const QString &name);
+    void chooseDriver(const QString &name);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
     void showHits(const std::optional<QList<query::ExtractHit>> &hits);
-    void searchByNumber();
-    void searchByPlate();
-    void searchByDate();
-    void chooseCompany(const QString &name);
-    void chooseDriver(const QString &name);
     // The name list follows one keystroke behind: it is filled from the text before the key.
     void refreshNameList(QLineEdit *box, QListWidget *list, const QString &table, const QString &field);
     void fillPlateList();

@@ -1,0 +1,99 @@
+#include "app/defaultpictures.h"
+#include "app/maskeddateedit.h"
+#include "app/prompter.h"
+#include "app/session.h"
+#include "bench/harness.h"
+#include "issue/driversgrid.h"
+#include "issue/expedicion.h"
+#include "issue/extractsave.h"
+#include "store/database.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace zolb::bench {
+
+namespace {
+
+// Every message is confirmed at once: the save is timed without the operator.
+class ConfirmingPrompter final : public Prompter
+{
+public:
+    void message(QWidget *, const QString &, MessageIcon, const QString &) override {}
+    bool question(QWidget *, const QString &, MessageIcon, const QString &) override { return true; }
+    std::optional<QString> input(QWidget *, const QString &, const QString &) override { return std::nullopt; }
+};
+
+void fill(issue::Expedicion &screen)
+{
+    issue::ExpedicionControls &c = screen.controls();
+    c.route->setPlainText(QStringLiteral("BOGOTA - TUNJA - DUITAMA"));
+    c.text2[0]->setText(QStringLiteral("900555"));
+    c.text2[1]->setText(QStringLiteral("COLEGIO ANDINO"));
+    c.text2[2]->setText(QStringLiteral("0012"));
+    const QString vehicle[] = { "ABC 123", "2020", "CHEVROLET", "77", "TO-77", "BUSETA" };
+    for (int i = 0; i < 6; ++i)
+        c.text3[i]->setText(vehicle[i]);
+    c.maskEdBox1->setMaskedText(QStringLiteral("31/12/2030"));
+    c.grid1->addDriver({ QStringLiteral("111"), QStringLiteral("LUIS PEREZ"), QStringLiteral("LIC111"), QStringLiteral("31/12/2030") });
+    c.grid1->addDriver({ QStringLiteral("222"), QStringLiteral("EVA ROJAS"), QStringLiteral("LIC222"), QStringLiteral("31/12/2030") });
+}
+
+// The median of complete saves (check, QR image, row and counter, PDF page) on a fresh folder.
+double timeSaves(const std::function<void(const QString &ruta)> &configure)
+{
+    QTemporaryDir dir;
+    writeDefaultPictures(dir.path());
+    configure(dir.path());
+    const QString connection = QStringLiteral("bench-save-%1").arg(quintptr(&dir));
+    store::openProgramDatabase(dir.path(), connection);
+    ConfirmingPrompter prompter;
+    Session session;
+    session.ruta = dir.path();
+    session.database = store::Database(connection);
+    session.prompter = &prompter;
+    QSqlQuery(session.database.connection())
+        .exec(QStringLiteral("INSERT INTO empresa VALUES ('900123','TRANSPORTES DE PRUEBA',208,'0034','2014')"));
+    double median = 0;
+    {
+        issue::Expedicion screen(session);
+        fill(screen);
+        issue::ExtractSave save(screen);
+        int failures = 0;
+        median = medianMs(30, [&] { failures += save.run() ? 0 : 1; });
+        if (failures)
+            std::printf("  (%d saves failed)\n", failures);
+    }
+    store::closeDatabase(connection);
+    return median;
+}
+
+Register saveSection("save", [] {
+    report(QStringLiteral("complete save, built-in QR encoder and conversion"), timeSaves([](const QString &) {}),
+           QStringLiteral("ms"), 50);
+
+    const QString qrencode = QStandardPaths::findExecutable(QStringLiteral("qrencode"));
+    QString converter = QStandardPaths::findExecutable(QStringLiteral("convert-im6.q16"));
+    if (converter.isEmpty())
+        converter = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (qrencode.isEmpty() || converter.isEmpty()) {
+        std::printf("  (outside encoder not compared: qrencode or ImageMagick's convert is missing)\n");
+        return;
+    }
+    const double outside = timeSaves([&](const QString &ruta) {
+        QSettings ini(QDir(ruta).filePath(QStringLiteral("zolb.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("qr/codificador"), qrencode);
+        ini.setValue(QStringLiteral("qr/conversor"), converter);
+    });
+    std::printf("%-60s %10.3f ms (for comparison: qrencode and %s as separate processes)\n",
+                "complete save, outside encoder and converter", outside, qPrintable(QFileInfo(converter).fileName()));
+});
+
+} // namespace
+} // namespace zolb::bench
