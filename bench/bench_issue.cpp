@@ -14,15 +14,6 @@ namespace zolb::bench {
 
 namespace {
 
-// The screen's messages and questions are answered without a window.
-class SilentPrompter final : public Prompter
-{
-public:
-    void message(QWidget *, const QString &, MessageIcon, const QString &) override {}
-    bool question(QWidget *, const QString &, MessageIcon, const QString &) override { return false; }
-    std::optional<QString> input(QWidget *, const QString &, const QString &) override { return std::nullopt; }
-};
-
 // One key as the operator types it into the box.
 void typeKey(QWidget *box, Qt::Key key, const QString &text)
 {

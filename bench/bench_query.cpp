@@ -14,14 +14,6 @@ namespace zolb::bench {
 
 namespace {
 
-class SilentPrompter final : public Prompter
-{
-public:
-    void message(QWidget *, const QString &, MessageIcon, const QString &) override {}
-    bool question(QWidget *, const QString &, MessageIcon, const QString &) override { return false; }
-    std::optional<QString> input(QWidget *, const QString &, const QString &) override { return std::nullopt; }
-};
-
 // Each search of the query screen over 1,000,000 extracts, until its grid is filled.
 Register querySection("query", [] {
     const SyntheticDatabase &db = syntheticDatabase();

@@ -20,16 +20,6 @@ namespace zolb::bench {
 
 namespace {
 
-// Answers nothing and shows nothing: a benchmark has no operator.
-class SilentPrompter final : public Prompter
-{
-public:
-    void message(QWidget *, const QString &, MessageIcon, const QString &) override { ++messages; }
-    bool question(QWidget *, const QString &, MessageIcon, const QString &) override { return false; }
-    std::optional<QString> input(QWidget *, const QString &, const QString &) override { return std::nullopt; }
-    int messages = 0;
-};
-
 double residentMiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -21,15 +21,6 @@ namespace zolb::bench {
 
 namespace {
 
-// Every message is confirmed at once: the save is timed without the operator.
-class ConfirmingPrompter final : public Prompter
-{
-public:
-    void message(QWidget *, const QString &, MessageIcon, const QString &) override {}
-    bool question(QWidget *, const QString &, MessageIcon, const QString &) override { return true; }
-    std::optional<QString> input(QWidget *, const QString &, const QString &) override { return std::nullopt; }
-};
-
 void fill(issue::Expedicion &screen)
 {
     issue::ExpedicionControls &c = screen.controls();
@@ -53,7 +44,7 @@ double timeSaves(const std::function<void(const QString &ruta)> &configure)
     configure(dir.path());
     const QString connection = QStringLiteral("bench-save-%1").arg(quintptr(&dir));
     store::openProgramDatabase(dir.path(), connection);
-    ConfirmingPrompter prompter;
+    SilentPrompter prompter(true); // every message confirmed at once
     Session session;
     session.ruta = dir.path();
     session.database = store::Database(connection);

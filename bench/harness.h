@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/prompter.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,6 +17,20 @@ struct Section {
 // Registers a section at start-up; sections run in name order.
 struct Register {
     Register(const char *name, std::function<void()> run);
+};
+
+// Confirms every message and gives one answer to every question, without a window.
+class SilentPrompter final : public Prompter
+{
+public:
+    explicit SilentPrompter(bool answer = false) : m_answer(answer) {}
+    void message(QWidget *, const QString &, MessageIcon, const QString &) override { ++messages; }
+    bool question(QWidget *, const QString &, MessageIcon, const QString &) override { return m_answer; }
+    std::optional<QString> input(QWidget *, const QString &, const QString &) override { return std::nullopt; }
+    int messages = 0; // shown so far
+
+private:
+    bool m_answer;
 };
 
 // Median wall time of runs calls, in milliseconds.

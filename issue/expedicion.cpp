@@ -3,6 +3,7 @@
 #include "app/inputrules.h"
 #include "app/maskeddateedit.h"
 #include "app/prompter.h"
+#include "app/screenlook.h"
 #include "app/session.h"
 #include "issue/contractblock.h"
 #include "issue/driverblock.h"
@@ -103,13 +104,7 @@ void Expedicion::load()
     m_c.combo1->setCurrentIndex(0);
     m_c.option1[3]->setChecked(true);
 
-    const QPixmap background(m_session.file(QStringLiteral("fondo1.jpg")));
-    if (!background.isNull()) {
-        QPalette pal = palette();
-        pal.setBrush(QPalette::Window, background);
-        setPalette(pal);
-        setAutoFillBackground(true);
-    }
+    setScreenBackground(this, m_session);
 
     m_session.numcontrato = QStringLiteral("0000");
     m_c.grid1->clearDrivers();

@@ -1,6 +1,7 @@
 #include "issue/expedicionform.h"
 
 #include "app/maskeddateedit.h"
+#include "app/screenlook.h"
 #include "issue/driversgrid.h"
 
 #include <QButtonGroup>
@@ -44,13 +45,6 @@ QLabel *caption(const QString &text, QWidget *parent)
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
-    return label;
-}
-
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("background-color: black; color: white; font-weight: bold; padding: 2px;"));
     return label;
 }
 
@@ -137,7 +131,7 @@ void buildContract(ExpedicionControls &c, QWidget *screen, QVBoxLayout *column)
 
 void buildContratante(ExpedicionControls &c, QWidget *screen, QVBoxLayout *column)
 {
-    column->addWidget(heading(QStringLiteral("DATOS DEL CONTRATANTE"), screen));
+    column->addWidget(sectionBand(QStringLiteral("DATOS DEL CONTRATANTE"), screen));
     c.text2[0] = box(screen, "Text2", 0, 15);
     c.text2[1] = box(screen, "Text2", 1, 50);
     c.text2[2] = box(screen, "Text2", 2, 0, true);
@@ -179,7 +173,7 @@ void buildContratante(ExpedicionControls &c, QWidget *screen, QVBoxLayout *colum
 
 void buildVehicle(ExpedicionControls &c, QWidget *screen, QVBoxLayout *column)
 {
-    column->addWidget(heading(QStringLiteral("CARACTERISTICAS DEL VEHICULO"), screen));
+    column->addWidget(sectionBand(QStringLiteral("CARACTERISTICAS DEL VEHICULO"), screen));
     const struct { int maxLength; bool locked; const char *caption; } boxes[] = {
         { 8, false, "PLACA:" }, { 5, true, "MODELO" }, { 15, true, "MARCA" }, { 5, false, "NUM. INTERNO" },
         { 20, true, "NUM. TARJETA DE OPERACION" }, { 15, true, "CLASE" }, { 15, true, "FECHA TARJETA DE OPERACION" }
@@ -208,7 +202,7 @@ QToolButton *pictureButton(QWidget *screen, const char *name, const QString &tex
 
 void buildDrivers(ExpedicionControls &c, QWidget *screen, Prompter *prompter, QVBoxLayout *column)
 {
-    column->addWidget(heading(QStringLiteral("DATOS DEL CONDUCTOR"), screen));
+    column->addWidget(sectionBand(QStringLiteral("DATOS DEL CONDUCTOR"), screen));
     c.text4[0] = box(screen, "Text4", 0, 15);
     c.text4[1] = box(screen, "Text4", 1, 30);
     c.text4[2] = box(screen, "Text4", 2, 15, true);
@@ -260,7 +254,7 @@ ExpedicionControls buildExpedicionControls(QWidget *screen, Prompter *prompter)
     outer->addLayout(column, 1);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(heading(QStringLiteral("DATOS DEL CONTRATO"), screen), 1);
+    top->addWidget(sectionBand(QStringLiteral("DATOS DEL CONTRATO"), screen), 1);
     c.label2 = new QLabel(screen);
     c.label2->setObjectName(QStringLiteral("Label2"));
     c.label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,8 +1,10 @@
 #include "output/reverso.h"
 
+
 #include "app/inputrules.h"
 #include "app/prompter.h"
 #include "app/screenhost.h"
+#include "app/screenlook.h"
 #include "app/session.h"
 #include "output/printers.h"
 
@@ -23,14 +25,7 @@ Reverso::Reverso(Session &session, QWidget *parent)
     setObjectName(QStringLiteral("reverso"));
     setWindowTitle(QStringLiteral("Impresion Lado Posterior"));
 
-    // A missing background leaves the window colour.
-    const QPixmap background(session.file(QStringLiteral("fondo1.jpg")));
-    if (!background.isNull()) {
-        QPalette look = palette();
-        look.setBrush(QPalette::Window, background);
-        setPalette(look);
-        setAutoFillBackground(true);
-    }
+    setScreenBackground(this, session);
 
     auto *label = new QLabel(QStringLiteral("Numero de Copias"), this);
     label->setObjectName(QStringLiteral("Label1"));

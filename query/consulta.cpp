@@ -3,6 +3,7 @@
 #include "app/inputrules.h"
 #include "app/platecompletion.h"
 #include "app/prompter.h"
+#include "app/screenlook.h"
 #include "app/screenhost.h"
 #include "app/session.h"
 #include "app/twips.h"
@@ -35,14 +36,6 @@ struct Column {
 const Column kColumns[] = { { "No. ZOLB", 2000 },    { "RAZON SOCIAL", 4500 }, { "FECHA INICIAL", 1500 },
                             { "PLACA", 1500 },       { "CONDUCTOR 1", 4500 },  { "CONDUCTOR 2", 4500 } };
 
-QLabel *band(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold; padding: 4px;"));
-    return label;
-}
-
 QToolButton *searchButton(const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -72,15 +65,11 @@ Consulta::Consulta(Session &session, QWidget *parent)
 
 void Consulta::createControls()
 {
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    const QPixmap picture(m_session.file(QStringLiteral("fondo1.jpg")));
-    if (!picture.isNull())
-        background.setBrush(QPalette::Window, picture);
-    setPalette(background);
-
+    setScreenBackground(this, m_session);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(band(QStringLiteral("MODULO DE CONSULTAS FORMULARIOS IMPRESOS"), this));
+    QLabel *title = sectionBand(QStringLiteral("MODULO DE CONSULTAS FORMULARIOS IMPRESOS"), this);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
 
     auto *form = new QGridLayout;
     const char *const labels[] = { "EXTRACTO ZOLB", "EMPRESA", "PLACA", "CONDUCTOR" };

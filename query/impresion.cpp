@@ -1,6 +1,7 @@
 #include "query/impresion.h"
 
 #include "app/prompter.h"
+#include "app/screenlook.h"
 #include "app/screenhost.h"
 #include "app/session.h"
 #include "app/twips.h"
@@ -31,13 +32,6 @@
 namespace zolb {
 
 namespace {
-
-QLabel *band(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold; padding: 3px;"));
-    return label;
-}
 
 QLineEdit *readOnlyBox(const QString &name, int maxLength, QWidget *parent)
 {
@@ -74,13 +68,7 @@ Impresion::Impresion(Session &session, QWidget *parent)
 
 void Impresion::createControls()
 {
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    const QPixmap picture(m_session.file(QStringLiteral("fondo1.jpg")));
-    if (!picture.isNull())
-        background.setBrush(QPalette::Window, picture);
-    setPalette(background);
-
+    setScreenBackground(this, m_session);
     auto *layout = new QVBoxLayout(this);
     m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("Label2"));
@@ -88,7 +76,7 @@ void Impresion::createControls()
     m_label2->setStyleSheet(QStringLiteral("color: blue; font-size: 15.75pt;"));
     layout->addWidget(m_label2);
 
-    layout->addWidget(band(QStringLiteral("DATOS DEL CONTRATO"), this));
+    layout->addWidget(sectionBand(QStringLiteral("DATOS DEL CONTRATO"), this));
     auto *contract = new QGridLayout;
     m_text1[1] = readOnlyBox(QStringLiteral("Text1(1)"), 150, this);
     m_route = new QPlainTextEdit(this);
@@ -127,7 +115,7 @@ void Impresion::createControls()
     contract->addLayout(options, 3, 0, 1, 4);
     layout->addLayout(contract);
 
-    layout->addWidget(band(QStringLiteral("DATOS DEL CONTRATANTE"), this));
+    layout->addWidget(sectionBand(QStringLiteral("DATOS DEL CONTRATANTE"), this));
     auto *party = new QGridLayout;
     const int partyLimits[] = { 15, 50, 15, 0, 0, 0, 0 };
     for (int i = 0; i < 7; ++i)
@@ -141,7 +129,7 @@ void Impresion::createControls()
         m_text2[i]->hide(); // the responsible person travels with the extract but is not shown
     layout->addLayout(party);
 
-    layout->addWidget(band(QStringLiteral("CARACTERISTICAS DEL VEHICULO"), this));
+    layout->addWidget(sectionBand(QStringLiteral("CARACTERISTICAS DEL VEHICULO"), this));
     auto *vehicle = new QGridLayout;
     const char *const vehicleCaptions[] = { "PLACA:", "MODELO", "MARCA", "NUM. INTERNO", "NUM. TARJETA DE OPERACION", "CLASE" };
     const int vehicleLimits[] = { 8, 5, 15, 5, 20, 15 };
@@ -152,7 +140,7 @@ void Impresion::createControls()
     }
     layout->addLayout(vehicle);
 
-    layout->addWidget(band(QStringLiteral("DATOS DEL CONDUCTOR"), this));
+    layout->addWidget(sectionBand(QStringLiteral("DATOS DEL CONDUCTOR"), this));
     m_grid = new QTableWidget(0, 4, this);
     m_grid->setObjectName(QStringLiteral("grid1"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

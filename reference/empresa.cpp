@@ -3,6 +3,7 @@
 #include "app/inputrules.h"
 #include "app/prompter.h"
 #include "app/screenhost.h"
+#include "app/screenlook.h"
 #include "app/session.h"
 #include "store/datasource.h"
 #include "store/values.h"
@@ -74,10 +75,9 @@ Empresa::Empresa(Session &session, QWidget *parent)
 void Empresa::createFields()
 {
     auto *panel = new QWidget(this);
-    auto *header = new QLabel(QStringLiteral("DATOS EMPRESA"), panel);
+    QLabel *header = sectionBand(QStringLiteral("DATOS EMPRESA"), panel);
     header->setObjectName(QStringLiteral("titulo"));
     header->setAlignment(Qt::AlignCenter);
-    header->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold; padding: 6px;"));
 
     auto *rows = new QGridLayout;
     auto addRow = [&](const QString &caption, QWidget *field) {

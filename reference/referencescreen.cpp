@@ -3,6 +3,7 @@
 #include "app/boundfield.h"
 #include "app/maskeddateedit.h"
 #include "app/prompter.h"
+#include "app/screenlook.h"
 #include "app/session.h"
 #include "reference/fbuscar.h"
 #include "reference/issuehandback.h"
@@ -35,11 +36,9 @@ ReferenceScreen::ReferenceScreen(Session &session, const ReferenceDesign &design
     m_background.load(session.file(QStringLiteral("fondo1.jpg")));
 
     auto *panel = new QWidget(this);
-    auto *header = new QLabel(QLatin1String(design.header), panel);
+    QLabel *header = sectionBand(QLatin1String(design.header), panel);
     header->setObjectName(QStringLiteral("titulo"));
     header->setAlignment(Qt::AlignCenter);
-    header->setAutoFillBackground(true);
-    header->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold; padding: 6px;"));
 
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->addWidget(header);
