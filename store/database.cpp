@@ -107,9 +107,11 @@ OpenResult openProgramDatabase(const QString &ruta, const QString &connectionNam
     if (!hasSqliteHeader(path))
         return failure(OpenStatus::NotOurs, notOurs, connectionName);
 
-    // Look before writing: the file is first opened read-only.
+    // Look before writing: the file is first opened read-only. A save cut short by a crash leaves
+    // a journal that only a writing connection can roll back, so then the look is taken writing.
+    const bool interruptedWrite = QFileInfo::exists(path + QStringLiteral("-journal"));
     {
-        QSqlDatabase probe = addConnection(path, connectionName, true);
+        QSqlDatabase probe = addConnection(path, connectionName, !interruptedWrite);
         const bool ours = probe.open() && applicationId(probe) == kApplicationId;
         probe.close();
         closeDatabase(connectionName);

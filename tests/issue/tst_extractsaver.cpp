@@ -135,13 +135,20 @@ private slots:
         QVERIFY(saver.message().startsWith(QStringLiteral("No se guardó el extracto")));
     }
 
+    void killedMidSaveLeavesWholeExtractsOnly_data()
+    {
+        QTest::addColumn<int>("killAfterMs");
+        for (int ms : { 700, 1100, 1500, 1900 })
+            QTest::newRow(qPrintable(QStringLiteral("%1 ms").arg(ms))) << ms;
+    }
     void killedMidSaveLeavesWholeExtractsOnly()
     {
+        QFETCH(int, killAfterMs);
         QTemporaryDir dir;
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--hammer"), dir.path() });
         QVERIFY(child.waitForStarted());
-        QTest::qWait(1500);
+        QTest::qWait(killAfterMs);
         child.kill();
         child.waitForFinished();
 
