@@ -60,6 +60,7 @@ bool DataSource::refresh()
     m_rowIds.clear();
     m_current = {};
     m_position = -1;
+    forgetBlock();
     if (columnNames(m_source.table).isEmpty()) {
         m_lastError = QStringLiteral("tabla desconocida: %1").arg(m_source.table);
         m_database.reportError(QStringLiteral("leer los registros"), QSqlError(m_lastError));
@@ -90,18 +91,56 @@ void DataSource::setPosition(int position)
     emit currentChanged();
 }
 
-bool DataSource::loadCurrent()
+namespace {
+constexpr int kBlockSize = 256;
+}
+
+void DataSource::forgetBlock()
 {
+    m_block.clear();
+    m_blockStart = 0;
+}
+
+bool DataSource::readBlock(int first)
+{
+    forgetBlock();
+    const int count = std::min(kBlockSize, recordCount() - first);
     const QString columns = m_source.columns.isEmpty() ? QStringLiteral("*") : m_source.columns.join(QLatin1Char(','));
+    const QStringList marks(count, QStringLiteral("?"));
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columns, m_source.table));
-    query.addBindValue(m_rowIds.at(m_position));
+    query.prepare(QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid IN (%3)")
+                      .arg(columns, m_source.table, marks.join(QLatin1Char(','))));
+    for (int i = 0; i < count; ++i)
+        query.addBindValue(m_rowIds.at(first + i));
     if (!query.exec())
         return fail(QStringLiteral("leer el registro"), query);
-    if (!query.next())
-        return false; // removed meanwhile: the record reads as empty
-    m_current = query.record();
+    QHash<qint64, QSqlRecord> byRowId;
+    while (query.next()) {
+        QSqlRecord record = query.record();
+        const int rowIdColumn = record.count() - 1;
+        const qint64 rowId = record.value(rowIdColumn).toLongLong();
+        record.remove(rowIdColumn);
+        byRowId.insert(rowId, record);
+    }
+    m_blockStart = first;
+    m_block.resize(count);
+    // A record removed meanwhile reads as empty.
+    for (int i = 0; i < count; ++i)
+        m_block[i] = byRowId.value(m_rowIds.at(first + i));
+    return true;
+}
+
+bool DataSource::loadCurrent()
+{
+    const bool cached = m_position >= m_blockStart && m_position < m_blockStart + m_block.size();
+    if (!cached) {
+        // Walking backwards keeps the block behind the current record.
+        const bool backwards = !m_block.isEmpty() && m_position == m_blockStart - 1;
+        if (!readBlock(backwards ? std::max(0, m_position - kBlockSize + 1) : m_position))
+            return false;
+    }
+    m_current = m_block.at(m_position - m_blockStart);
     return true;
 }
 
@@ -254,6 +293,7 @@ bool DataSource::update()
             m_rowIds.append(m_lastModified);
     } else {
         m_lastModified = m_rowIds.at(m_position);
+        forgetBlock();
         loadCurrent();
         emit currentChanged();
     }
@@ -279,6 +319,7 @@ bool DataSource::deleteCurrent()
         return fail(QStringLiteral("eliminar el registro"), query);
     m_rowIds.removeAt(m_position);
     m_current = {};
+    forgetBlock();
     return true;
 }
 

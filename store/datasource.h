@@ -82,6 +82,10 @@ signals:
 private:
     void setPosition(int position);
     bool loadCurrent();
+    // Reads the records of the set from position first on, a block at a time, so walking a set
+    // costs one statement per block rather than one per record.
+    bool readBlock(int first);
+    void forgetBlock();
     QString canonicalField(const QString &field) const;
     bool fail(const QString &action, const QSqlQuery &query);
     QString fromClause() const;
@@ -93,6 +97,8 @@ private:
     QVector<qint64> m_rowIds;
     int m_position = -1;
     QSqlRecord m_current;
+    int m_blockStart = 0;
+    QVector<QSqlRecord> m_block; // records of positions m_blockStart onwards
     bool m_noMatch = false;
     Pending m_pending = Pending::None;
     QVariantMap m_pendingValues;

@@ -121,6 +121,29 @@ private slots:
         QCOMPARE(folder.prompter.count(), 0);
     }
 
+    void walksLongSetsBothWays()
+    {
+        test::TestFolder folder;
+        QStringList all;
+        for (int i = 0; i < 600; ++i)
+            all << QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0'));
+        addDrivers(folder, all);
+        QVERIFY(folder.exec(QStringLiteral("DELETE FROM conductores WHERE cedula = '300'"))); // a gap in the row ids
+        all.removeAt(299);
+        DataSource source(folder.session.database);
+        source.setRecordSource(RecordSource::whereStartsWith(QStringLiteral("conductores"), QStringLiteral("nombre"),
+                                                             QStringLiteral("N"), { QStringLiteral("nombre") }));
+        QVERIFY(source.refresh());
+        QCOMPARE(names(source, QStringLiteral("nombre")), all);
+        QStringList backwards;
+        for (source.moveLast(); !source.atStart(); source.movePrevious())
+            backwards.prepend(source.text(QStringLiteral("nombre")));
+        QCOMPARE(backwards, all);
+        source.moveLast();
+        QCOMPARE(source.value(0).toString(), all.last()); // the first column, not the row id
+        QCOMPARE(source.recordSource().columns, QStringList { QStringLiteral("nombre") });
+    }
+
     void findFirstTakesTheFirstInSetOrder()
     {
         test::TestFolder folder;
