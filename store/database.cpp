@@ -62,6 +62,15 @@ QSqlDatabase addConnection(const QString &path, const QString &connectionName, b
     return db;
 }
 
+// Pages are read through memory mapping and kept in a larger cache: a long name list or a day of
+// extracts then costs no system call per page.
+void tuneForReading(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    query.exec(QStringLiteral("PRAGMA cache_size = -16000"));
+}
+
 int applicationId(QSqlDatabase &db)
 {
     QSqlQuery query(db);
@@ -96,6 +105,7 @@ OpenResult openProgramDatabase(const QString &ruta, const QString &connectionNam
                            QStringLiteral("No se pudo crear la base de datos %1:\n%2").arg(shownPath, error),
                            connectionName);
         }
+        tuneForReading(db);
         return { OpenStatus::Created, {} };
     }
 
@@ -127,6 +137,7 @@ OpenResult openProgramDatabase(const QString &ruta, const QString &connectionNam
                        QStringLiteral("No se pudo abrir la base de datos %1:\n%2").arg(shownPath, error),
                        connectionName);
     }
+    tuneForReading(db);
     if (readOnly)
         return { OpenStatus::ReadOnly,
                  QStringLiteral("La base de datos %1 es de solo lectura: puede consultarse, "

@@ -115,13 +115,16 @@ bool DataSource::readBlock(int first)
         query.addBindValue(m_rowIds.at(first + i));
     if (!query.exec())
         return fail(QStringLiteral("leer el registro"), query);
-    QHash<qint64, QSqlRecord> byRowId;
+    m_fields = query.record();
+    const int rowIdColumn = m_fields.count() - 1;
+    m_fields.remove(rowIdColumn);
+    QHash<qint64, QVariantList> byRowId;
     while (query.next()) {
-        QSqlRecord record = query.record();
-        const int rowIdColumn = record.count() - 1;
-        const qint64 rowId = record.value(rowIdColumn).toLongLong();
-        record.remove(rowIdColumn);
-        byRowId.insert(rowId, record);
+        QVariantList values;
+        values.reserve(rowIdColumn);
+        for (int c = 0; c < rowIdColumn; ++c)
+            values.append(query.value(c));
+        byRowId.insert(query.value(rowIdColumn).toLongLong(), values);
     }
     m_blockStart = first;
     m_block.resize(count);
@@ -209,7 +212,8 @@ bool DataSource::findFirst(const QString &field, const QVariant &value)
 
 QVariant DataSource::value(const QString &field) const
 {
-    return m_current.value(field);
+    const int column = m_fields.indexOf(field);
+    return column < 0 ? QVariant() : m_current.value(column);
 }
 
 QVariant DataSource::value(int column) const

@@ -96,9 +96,10 @@ private:
     RecordSource m_source;
     QVector<qint64> m_rowIds;
     int m_position = -1;
-    QSqlRecord m_current;
+    QSqlRecord m_fields;      // the set's column names, read once per block
+    QVariantList m_current;   // values of the current record, in column order; empty when none
     int m_blockStart = 0;
-    QVector<QSqlRecord> m_block; // records of positions m_blockStart onwards
+    QVector<QVariantList> m_block; // records of positions m_blockStart onwards
     bool m_noMatch = false;
     Pending m_pending = Pending::None;
     QVariantMap m_pendingValues;
