@@ -45,7 +45,8 @@ struct IssueDesk {
         window.registerScreen(ScreenId::Expedicion, [](Session &s) { return new issue::Expedicion(s); });
         window.show();
         QApplication::setActiveWindow(&window);
-        QTest::qWaitForWindowActive(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("the main window did not become active");
     }
 
     void addCompany(const QVariant &office = 208, const QString &resolution = QStringLiteral("0034"),

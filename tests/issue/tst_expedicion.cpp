@@ -13,14 +13,6 @@ using namespace zolb::test;
 
 namespace {
 
-QStringList listItems(QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
 QString yearNow()
 {
     return QString::number(QDate::currentDate().year());

@@ -7,14 +7,6 @@ using namespace zolb::test;
 
 namespace {
 
-QStringList listItems(QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
 QStringList vehicleBoxes(QWidget *screen)
 {
     QStringList texts;

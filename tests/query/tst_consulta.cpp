@@ -58,14 +58,6 @@ QStringList column(QTableWidget *grid, int c)
     return all;
 }
 
-QStringList items(QListWidget *list)
-{
-    QStringList all;
-    for (int i = 0; i < list->count(); ++i)
-        all << list->item(i)->text();
-    return all;
-}
-
 // The query screen inside a main window, over a database with four extracts.
 struct Fixture {
     test::TestFolder folder;
@@ -151,9 +143,9 @@ private slots:
         QVERIFY(!list->isVisible()); // the first key finds an empty box
         QTest::keyClick(company, 'l');
         QVERIFY(list->isVisible());
-        QCOMPARE(items(list), (QStringList { "COLEGIO ANDINO", "CLUB O'HARA" }));
+        QCOMPARE(test::listItems(list), (QStringList { "COLEGIO ANDINO", "CLUB O'HARA" }));
         QTest::keyClick(company, 'u');
-        QCOMPARE(items(list), QStringList { "CLUB O'HARA" }); // names beginning with "CL"
+        QCOMPARE(test::listItems(list), QStringList { "CLUB O'HARA" }); // names beginning with "CL"
         QTest::keyClick(company, Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), list);
         QTest::keyClick(list, Qt::Key_Return);
@@ -174,7 +166,7 @@ private slots:
         QListWidget *list = f.control<QListWidget>("List2");
         driver->setFocus();
         QTest::keyClicks(driver, QStringLiteral("LUI"));
-        QCOMPARE(items(list), (QStringList { "LUIS PEREZ", "LUCIA" })); // names beginning with "LU"
+        QCOMPARE(test::listItems(list), (QStringList { "LUIS PEREZ", "LUCIA" })); // names beginning with "LU"
         const QPoint first = list->visualItemRect(list->item(0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);

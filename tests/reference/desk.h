@@ -59,7 +59,8 @@ struct Desk {
         });
         window.show();
         QApplication::setActiveWindow(&window);
-        QTest::qWaitForWindowActive(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("the main window did not become active");
     }
 
     ScriptedPrompter &prompter() { return folder.prompter; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -19,6 +20,15 @@ inline void typeText(QWidget *widget, const QString &text)
             QTest::sendKeyEvent(QTest::Release, widget, key, QString(c), Qt::NoModifier);
         }
     }
+}
+
+// The entries of a list box, top to bottom, as the operator reads them.
+inline QStringList listItems(const QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
 }
 
 } // namespace zolb::test
