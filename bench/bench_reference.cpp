@@ -97,7 +97,8 @@ Register referenceSection("reference", [] {
         std::printf("(the search did not find the accepted name)\n");
 
     report(QStringLiteral("resident memory with the drivers screen open"), residentMiB(), QStringLiteral("MiB"), 150);
-    report(QStringLiteral("peak memory of the run so far"), peakMemoryMiB(), QStringLiteral("MiB"), 150);
+    std::printf("  (peak of this benchmark run so far, building the synthetic database included: %.1f MiB)\n",
+                peakMemoryMiB());
     window.close();
 });
 

@@ -64,9 +64,8 @@ const SyntheticDatabase &syntheticDatabase()
         s.extracts = 1000000;
         QElapsedTimer timer;
         timer.start();
-        store::openProgramDatabase(s.ruta, QStringLiteral("bench"));
-        s.database = store::Database(QStringLiteral("bench"));
-        QSqlDatabase db = s.database.connection();
+        store::openProgramDatabase(s.ruta, QStringLiteral("bench-build"));
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-build"));
         QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
         insertMany(db, QStringLiteral("INSERT INTO empresa VALUES ('900123456','TRANSPORTES DE PRUEBA',208,'0034','2014')"), 1,
                    [](int) { return QVariantList(); });
@@ -93,6 +92,11 @@ const SyntheticDatabase &syntheticDatabase()
                                              syntheticPlate(ref), syntheticId(ref), syntheticName(ref),
                                              syntheticId(ref + 1), syntheticName(ref + 1) };
                    });
+        db = QSqlDatabase();
+        // Measured from a fresh connection, as the program opens the file, not the one that wrote it.
+        store::closeDatabase(QStringLiteral("bench-build"));
+        store::openProgramDatabase(s.ruta, QStringLiteral("bench"));
+        s.database = store::Database(QStringLiteral("bench"));
         std::printf("(synthetic database built in %.1f s)\n", timer.elapsed() / 1000.0);
         return s;
     }();

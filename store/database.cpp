@@ -62,12 +62,10 @@ QSqlDatabase addConnection(const QString &path, const QString &connectionName, b
     return db;
 }
 
-// Pages are read through memory mapping and kept in a larger cache: a long name list or a day of
-// extracts then costs no system call per page.
+// A larger page cache (16 MB): walking a long name list or a day of extracts reads its pages once.
 void tuneForReading(QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    query.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
     query.exec(QStringLiteral("PRAGMA cache_size = -16000"));
 }
 
@@ -100,6 +98,7 @@ OpenResult openProgramDatabase(const QString &ruta, const QString &connectionNam
             if (error.isEmpty())
                 error = db.lastError().text();
             db.close();
+            db = QSqlDatabase(); // let go before the connection is removed
             QFile::remove(path); // only the file we started a moment ago
             return failure(OpenStatus::Failed,
                            QStringLiteral("No se pudo crear la base de datos %1:\n%2").arg(shownPath, error),
@@ -120,19 +119,21 @@ OpenResult openProgramDatabase(const QString &ruta, const QString &connectionNam
     // Look before writing: the file is first opened read-only. A save cut short by a crash leaves
     // a journal that only a writing connection can roll back, so then the look is taken writing.
     const bool interruptedWrite = QFileInfo::exists(path + QStringLiteral("-journal"));
+    bool ours = false;
     {
         QSqlDatabase probe = addConnection(path, connectionName, !interruptedWrite);
-        const bool ours = probe.open() && applicationId(probe) == kApplicationId;
+        ours = probe.open() && applicationId(probe) == kApplicationId;
         probe.close();
-        closeDatabase(connectionName);
-        if (!ours)
-            return failure(OpenStatus::NotOurs, notOurs, connectionName);
     }
+    closeDatabase(connectionName);
+    if (!ours)
+        return failure(OpenStatus::NotOurs, notOurs, connectionName);
 
     const bool readOnly = !QFileInfo(path).isWritable();
     QSqlDatabase db = addConnection(path, connectionName, readOnly);
     if (!db.open() || !registerTextCollation(db)) {
         const QString error = db.lastError().text();
+        db = QSqlDatabase();
         return failure(OpenStatus::Failed,
                        QStringLiteral("No se pudo abrir la base de datos %1:\n%2").arg(shownPath, error),
                        connectionName);
