@@ -34,25 +34,29 @@ private slots:
         QVERIFY(result.message.isEmpty());
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("zolb.mdb"))));
 
-        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("c1"));
-        QStringList tables = db.tables();
-        tables.sort();
-        QStringList expected = tableNames();
-        expected.sort();
-        QCOMPARE(tables, expected);
+        {
+            QSqlDatabase db = QSqlDatabase::database(QStringLiteral("c1"));
+            QStringList tables = db.tables();
+            tables.sort();
+            QStringList expected = tableNames();
+            expected.sort();
+            QCOMPARE(tables, expected);
 
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("SELECT consecutivo FROM cextracto")));
-        QVERIFY(query.next());
-        QCOMPARE(query.value(0).toString(), QStringLiteral("0000"));
-        QVERIFY(!query.next());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT consecutivo FROM cextracto")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("0000"));
+            QVERIFY(!query.next());
+        }
         closeDatabase(QStringLiteral("c1"));
 
         // The second start opens the same file and adds nothing.
         QCOMPARE(openProgramDatabase(dir.path(), QStringLiteral("c2")).status, OpenStatus::Opened);
-        QSqlQuery again(QSqlDatabase::database(QStringLiteral("c2")));
-        QVERIFY(again.exec(QStringLiteral("SELECT count(*) FROM cextracto")) && again.next());
-        QCOMPARE(again.value(0).toInt(), 1);
+        {
+            QSqlQuery again(QSqlDatabase::database(QStringLiteral("c2")));
+            QVERIFY(again.exec(QStringLiteral("SELECT count(*) FROM cextracto")) && again.next());
+            QCOMPARE(again.value(0).toInt(), 1);
+        }
         closeDatabase(QStringLiteral("c2"));
     }
 
@@ -60,7 +64,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("otherSqlite");
-        QTest::newRow("old Access file") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00 and more", 30) << false;
+        QTest::newRow("old Access file")
+            << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00 and more", 30) << false;
         QTest::newRow("damaged") << QByteArray("SQLite format 3\0garbage garbage garbage", 40) << false;
         QTest::newRow("another program's SQLite database") << QByteArray() << true;
         QTest::newRow("empty file") << QByteArray() << false;
@@ -72,7 +77,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("zolb.mdb"));
         if (otherSqlite) {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            QSqlDatabase other
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
             other.setDatabaseName(path);
             QVERIFY(other.open());
             QVERIFY(QSqlQuery(other).exec(QStringLiteral("CREATE TABLE zolb (nzolb TEXT)")));
@@ -99,7 +105,8 @@ private slots:
 
     void uncreatableFolderIsReported()
     {
-        const OpenResult result = openProgramDatabase(QStringLiteral("/nonexistent/zolb-folder"), QStringLiteral("none"));
+        const OpenResult result
+            = openProgramDatabase(QStringLiteral("/nonexistent/zolb-folder"), QStringLiteral("none"));
         QCOMPARE(result.status, OpenStatus::Failed);
         QVERIFY(result.message.startsWith(QStringLiteral("No se pudo crear la base de datos")));
     }
