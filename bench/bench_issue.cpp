@@ -24,10 +24,7 @@ void typeKey(QWidget *box, Qt::Key key, const QString &text)
 Register issueSection("issue", [] {
     const SyntheticDatabase &db = syntheticDatabase();
     SilentPrompter prompter;
-    Session session;
-    session.ruta = db.ruta;
-    session.database = db.database;
-    session.prompter = &prompter;
+    Session session = syntheticSession(prompter);
 
     report(QStringLiteral("issue screen: load (counter, company, number)"), medianMs(20, [&] {
         issue::Expedicion screen(session);

@@ -18,10 +18,7 @@ namespace {
 Register querySection("query", [] {
     const SyntheticDatabase &db = syntheticDatabase();
     SilentPrompter prompter;
-    Session session;
-    session.ruta = db.ruta;
-    session.database = db.database;
-    session.prompter = &prompter;
+    Session session = syntheticSession(prompter);
     Consulta screen(session);
     int i = 0;
     auto next = [&i] { i = (i * 7919 + 13) % 100000; return i; };

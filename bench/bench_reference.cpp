@@ -44,10 +44,7 @@ void acceptNextLookup(const QString &name)
 Register referenceSection("reference", [] {
     const SyntheticDatabase &db = syntheticDatabase();
     SilentPrompter prompter;
-    Session session;
-    session.ruta = db.ruta;
-    session.database = db.database;
-    session.prompter = &prompter;
+    Session session = syntheticSession(prompter);
     MainWindow window(session);
     session.screens = &window;
     window.registerScreen(ScreenId::Conductores, [](Session &s) { return new Conductores(s); });

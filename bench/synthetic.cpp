@@ -103,4 +103,14 @@ const SyntheticDatabase &syntheticDatabase()
     return synthetic;
 }
 
+Session syntheticSession(Prompter &prompter)
+{
+    const SyntheticDatabase &db = syntheticDatabase();
+    Session session;
+    session.ruta = db.ruta;
+    session.database = db.database;
+    session.prompter = &prompter;
+    return session;
+}
+
 } // namespace zolb::bench

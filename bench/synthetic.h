@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/session.h"
 #include "store/database.h"
 
 #include <QString>
@@ -16,6 +17,9 @@ struct SyntheticDatabase {
 };
 
 const SyntheticDatabase &syntheticDatabase();
+
+// A session of the program on the synthetic database, answered by the given prompter.
+Session syntheticSession(Prompter &prompter);
 
 // Names, plates and ids the synthetic rows use, so benchmarks can look them up.
 QString syntheticName(int i);
