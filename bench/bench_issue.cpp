@@ -22,7 +22,6 @@ void typeKey(QWidget *box, Qt::Key key, const QString &text)
 }
 
 Register issueSection("issue", [] {
-    const SyntheticDatabase &db = syntheticDatabase();
     SilentPrompter prompter;
     Session session = syntheticSession(prompter);
 

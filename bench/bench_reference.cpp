@@ -42,7 +42,6 @@ void acceptNextLookup(const QString &name)
 }
 
 Register referenceSection("reference", [] {
-    const SyntheticDatabase &db = syntheticDatabase();
     SilentPrompter prompter;
     Session session = syntheticSession(prompter);
     MainWindow window(session);
