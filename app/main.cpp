@@ -3,13 +3,45 @@
 #include "app/prompter.h"
 #include "app/screencatalog.h"
 #include "app/session.h"
+#include "issue/archive.h"
+#include "issue/archivecommand.h"
+#include "output/installationsettings.h"
 #include "output/printers.h"
 #include "store/database.h"
 
 #include <QApplication>
+#include <QTextStream>
+
+namespace {
+
+// "zolb --verificar [--reparar]": the archive check, without a window.
+int runArchiveCheck(int argc, char *argv[])
+{
+    // Drawing a PDF needs no display; the check also runs on a server or over ssh.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    QTextStream out(stdout);
+    QTextStream progress(stderr);
+    return zolb::issue::runArchiveCommand(zolb::programFolder(),
+                                          zolb::issue::wantsRepair(QCoreApplication::arguments()), out, progress);
+}
+
+bool asksForArchiveCheck(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return zolb::issue::isArchiveCommand(arguments);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (asksForArchiveCheck(argc, argv))
+        return runArchiveCheck(argc, argv);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZOLB"));
 
@@ -26,6 +58,9 @@ int main(int argc, char *argv[])
     session.database = zolb::store::Database(connection, [&prompter](const QString &message) {
         prompter.message(QApplication::activeWindow(), message, zolb::MessageIcon::Critical);
     });
+    // The installation's settings file is written once, with the database; never over an existing one.
+    if (opened.status == zolb::store::OpenStatus::Created)
+        zolb::output::InstallationSettings::writeDefaultsIfMissing(session.ruta);
 
     zolb::MainWindow window(session);
     session.screens = &window;
@@ -34,5 +69,10 @@ int main(int argc, char *argv[])
     window.show();
     if (!opened.message.isEmpty())
         prompter.message(&window, opened.message, opened.usable() ? zolb::MessageIcon::Warning : zolb::MessageIcon::Critical);
+    if (opened.status == zolb::store::OpenStatus::Opened) {
+        const QString documents = zolb::issue::remakeDocumentsAtStart(session.database, session.ruta);
+        if (!documents.isEmpty())
+            prompter.message(&window, documents, zolb::MessageIcon::Warning);
+    }
     return application.exec();
 }

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -86,7 +87,10 @@ void buildContract(ExpedicionControls &c, QWidget *screen, QVBoxLayout *column)
     c.text1[0] = box(screen, "Text1", 0, 0, true);
     c.text1[1] = box(screen, "Text1", 1, 150);
     c.text1[3] = box(screen, "Text1", 3, 30);
-    c.text4[3] = box(screen, "Text4", 3, 15);
+    // The contract year enters the extract number: four digits, nothing else.
+    c.text4[3] = box(screen, "Text4", 3, 4);
+    c.text4[3]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")),
+                                                             c.text4[3]));
     c.route = new QPlainTextEdit(screen);
     c.route->setObjectName(QStringLiteral("Text1(2)"));
     c.route->setFixedHeight(c.route->fontMetrics().lineSpacing() * 4 + 12);

@@ -6,10 +6,12 @@
 #include "app/session.h"
 #include "issue/driversgrid.h"
 #include "issue/expedicion.h"
+#include "issue/extractdocument.h"
 #include "issue/extractsaver.h"
 #include "issue/numbering.h"
 #include "issue/pagevalues.h"
 #include "output/drawingruns.h"
+#include "output/printers.h"
 #include "output/qrstep.h"
 #include "store/datasource.h"
 
@@ -17,17 +19,21 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 
 namespace zolb::issue {
 
 namespace {
 
 // Another program may store extracts on the same file; a save that lost its number tries again this often.
-constexpr int kNumberAttempts = 3;
+constexpr int kNumberAttempts = 10;
+// A consecutive runs from 0001 to 9999.
+constexpr int kConsecutives = 9999;
 
 } // namespace
 
@@ -77,6 +83,10 @@ void ExtractSave::refuse(const QString &message)
 
 bool ExtractSave::run()
 {
+    // The event loop runs while an outside QR program works: a second press must not start a second save.
+    if (m_running)
+        return false;
+    const QScopedValueRollback running(m_running, true);
     Session &session = m_screen.session();
     session.bandera = 0;
     const IssueForm form = readIssueForm(m_screen);
@@ -87,51 +97,97 @@ bool ExtractSave::run()
         session.bandera = 0;
         return false;
     }
-    return session.modo == 1 ? storeModification() : storeNew(form);
+    const output::DocumentSettings settings = output::loadDocumentSettings(session.ruta, output::QrHost::Save);
+    if (!settings) {
+        refuse(settings.problem);
+        return false;
+    }
+    return session.modo == 1 ? storeModification(*settings.settings) : storeNew(form, *settings.settings);
 }
 
-bool ExtractSave::settleNewNumber(const QString &counter, QString *consecutivo)
+// The consecutive after the stored counter, which another program may have moved since the screen
+// opened; numbers already stored (after the counter wrapped at 9999) are skipped. Nothing when the
+// number cannot be made, the operator having been told why.
+std::optional<QString> ExtractSave::settleNewNumber(ExtractSaver &saver, const QString &counter)
 {
     const std::optional<qint64> value = counterValue(counter);
     if (!value) {
-        refuse(QStringLiteral("El consecutivo guardado de los extractos no es un número: no se guardó el extracto."));
-        return false;
+        refuse(QStringLiteral("El consecutivo guardado de los extractos (\"%1\") no es un número: no se guardó el "
+                              "extracto. Corrija la tabla cextracto.")
+                   .arg(counter));
+        return std::nullopt;
     }
-    // The consecutive follows the stored counter, which another program may have moved since the screen opened.
-    *consecutivo = consecutiveAfter(*value);
-    m_screen.controls().text1[0]->setText(*consecutivo);
+    const std::optional<CompanyIds> company = readCompanyIds(*m_screen.data(5));
+    if (!company) {
+        refuse(QStringLiteral("Debe Registrar Informacion de la Empresa"));
+        return std::nullopt;
+    }
+    const ExpedicionControls &c = m_screen.controls();
+    ExtractNumberParts parts { company->officeCode, company->resolution, company->shortYear, c.text4[3]->text(),
+                               c.text2[2]->text(), consecutiveAfter(*value) };
+    if (const QString problem = extractNumberProblem(parts); !problem.isEmpty()) {
+        refuse(problem);
+        return std::nullopt;
+    }
+    for (int tried = 0; saver.isNumberTaken(composeExtractNumber(parts)); ++tried) {
+        if (tried == kConsecutives) {
+            refuse(QStringLiteral("Todos los consecutivos de este contrato ya están guardados: no se guardó el "
+                                  "extracto. Revise el año y el número de contrato."));
+            return std::nullopt;
+        }
+        parts.consecutive = consecutiveAfter(parts.consecutive.toLongLong());
+    }
+    c.text1[0]->setText(parts.consecutive);
     m_screen.cargazolb();
-    return !m_screen.controls().label2->text().trimmed().isEmpty();
+    const QString number = composeExtractNumber(parts);
+    if (c.label2->text().trimmed() != number) {
+        refuse(QStringLiteral("No se pudo componer el número del extracto: no se guardó el extracto."));
+        return std::nullopt;
+    }
+    return parts.consecutive;
 }
 
-bool ExtractSave::storeNew(const IssueForm &checked)
+bool ExtractSave::prepareDocument(ExtractDocument &document, const store::ExtractRecord &record,
+                                  const output::QrResult &qr, output::DatosExtracto &page)
+{
+    store::DataSource *empresa = m_screen.data(5);
+    const Company company { empresa->text(QStringLiteral("razon")), empresa->text(QStringLiteral("nit")) };
+    page = pageValues(record, company, m_screen.controls().text2[2]->text());
+    page.qrCode = qr.image;
+    if (document.prepare(page, qr.address))
+        return true;
+    refuse(document.message() + QStringLiteral("\nNo se guardó el extracto."));
+    return false;
+}
+
+bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationSettings &settings)
 {
     Session &session = m_screen.session();
     ExtractSaver saver(session.database);
     for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
         const std::optional<QString> counter = saver.readCounter();
         if (!counter) {
-            refuse(QStringLiteral("No se pudo leer el consecutivo de los extractos: no se guardó el extracto."));
+            refuse(QStringLiteral("No se pudo leer el consecutivo de los extractos: no se guardó el extracto. "
+                                  "Intente de nuevo; si se repite, revise la base de datos."));
             return false;
         }
-        QString consecutivo;
-        if (!settleNewNumber(*counter, &consecutivo))
+        const std::optional<QString> consecutivo = settleNewNumber(saver, *counter);
+        if (!consecutivo)
             return false;
         IssueForm form = checked;
-        form.consecutivo = consecutivo;
+        form.consecutivo = *consecutivo;
         form.numero = m_screen.controls().label2->text().trimmed();
-        if (saver.isNumberTaken(form.numero)) {
-            refuse(QStringLiteral("El extracto número %1 ya está guardado: revise el consecutivo y los datos "
-                                  "de la empresa. No se guardó el extracto.")
-                       .arg(form.numero));
-            return false;
-        }
-        if (!output::makeQrCode(session, &m_screen, form.numero, output::QrHost::Save))
+        const output::QrResult qr = output::makeQrCode(session, &m_screen, settings, form.numero, output::QrHost::Save);
+        if (!qr)
             return false;
         const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
-        switch (saver.storeNew(record, *counter, consecutivo)) {
+        ExtractDocument document(session.ruta, settings);
+        output::DatosExtracto page;
+        if (!prepareDocument(document, record, qr, page))
+            return false;
+        switch (saver.storeNew(record, *counter, *consecutivo)) {
         case ExtractSaver::Outcome::Saved:
-            finish(record);
+            finish(page, qr, document, saver);
             return true;
         case ExtractSaver::Outcome::NumberTaken:
             continue; // stored by another program meanwhile: the next consecutive is free
@@ -141,44 +197,70 @@ bool ExtractSave::storeNew(const IssueForm &checked)
         }
     }
     refuse(QStringLiteral("No se pudo obtener un número de extracto libre: otro equipo está guardando extractos "
-                          "en la misma base de datos. Intente de nuevo."));
+                          "en la misma base de datos. Pulse GRABAR de nuevo."));
     return false;
 }
 
-bool ExtractSave::storeModification()
+bool ExtractSave::storeModification(const output::InstallationSettings &settings)
 {
     Session &session = m_screen.session();
     m_screen.cargazolb(); // keeps the stored extract's number
     IssueForm form = readIssueForm(m_screen);
     form.numero = form.numero.trimmed();
-    if (!output::makeQrCode(session, &m_screen, form.numero, output::QrHost::Save))
+    if (!isSoundExtractNumber(form.numero)) {
+        refuse(QStringLiteral("El extracto \"%1\" no tiene un número de 21 dígitos: su código QR y su documento no "
+                              "pueden coincidir. Genere un extracto nuevo con sus datos. No se guardó nada.")
+                   .arg(form.numero));
+        return false;
+    }
+    const output::QrResult qr = output::makeQrCode(session, &m_screen, settings, form.numero, output::QrHost::Save);
+    if (!qr)
         return false;
     const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
+    ExtractDocument document(session.ruta, settings);
+    output::DatosExtracto page;
+    if (!prepareDocument(document, record, qr, page))
+        return false;
     ExtractSaver saver(session.database);
     if (saver.storeModification(form.numero, record) != ExtractSaver::Outcome::Saved) {
         refuse(saver.message());
         return false;
     }
-    finish(record);
+    finish(page, qr, document, saver);
     return true;
 }
 
-void ExtractSave::finish(const store::ExtractRecord &stored)
+void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResult &qr, ExtractDocument &document,
+                         ExtractSaver &saver)
 {
     Session &session = m_screen.session();
     session.modo = 0;
+    const QString number = page.numextracto;
+    const bool placed = document.place();
+    if (placed)
+        saver.documentPlaced(number);
+    QString ignored; // the program folder's copies of the last code are a convenience, not the document
+    output::QrRun::publish(session.ruta, qr, &ignored);
+
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(stored.nzolb);
+    clipboard->setText(number);
 
-    store::DataSource *empresa = m_screen.data(5);
-    const Company company { empresa->text(QStringLiteral("razon")), empresa->text(QStringLiteral("nit")) };
-    QString brokenRoute;
-    output::DrawingRuns runs(session, &m_screen);
-    if (runs.imprimir2(pageValues(stored, company, m_screen.controls().text2[2]->text()), &brokenRoute))
-        m_screen.controls().route->setPlainText(routeForDisplay(brokenRoute));
-
-    session.prompter->message(&m_screen, QStringLiteral("REGISTRO GUARDADO"));
+    if (placed) {
+        m_screen.controls().route->setPlainText(routeForDisplay(document.routeAsDrawn()));
+        session.prompter->message(&m_screen, QStringLiteral("REGISTRO GUARDADO"));
+        // An office that keeps a printer of that name still gets its copy; the archive is ours.
+        if (session.printers && session.printers->hasInstalledPdfPrinter())
+            output::DrawingRuns(session, &m_screen).imprimir2(page);
+    } else {
+        session.prompter->message(
+            &m_screen,
+            QStringLiteral("El extracto %1 quedó guardado, pero su documento PDF no se pudo escribir en %2:\n%3\n"
+                           "Libere espacio o revise la carpeta; el programa hará el documento al volver a "
+                           "iniciarse, o ejecute \"zolb --verificar --reparar\".")
+                .arg(number, QDir::toNativeSeparators(document.path()), document.message()),
+            MessageIcon::Critical);
+    }
     // A fresh screen computes the next consecutive and a new number.
     if (session.screens) {
         session.screens->closeScreen(ScreenId::Expedicion);

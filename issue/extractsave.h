@@ -1,20 +1,26 @@
 #pragma once
 
 #include "issue/issueform.h"
+#include "output/datosextracto.h"
+#include "output/installationsettings.h"
+#include "output/qrrun.h"
 
 #include <QObject>
 
 namespace zolb::issue {
 
 class Expedicion;
+class ExtractDocument;
+class ExtractSaver;
 
 // What the issue screen holds, read off its controls.
 IssueForm readIssueForm(const Expedicion &screen);
 
-// "GRABAR": checks the required data, settles the extract number once, makes its QR code,
-// stores the row (and, for a new extract, the counter, together), puts the number on the
-// clipboard, draws the page into the PDF, confirms and opens the screen afresh.
-// A refused or failed save stores nothing and leaves the screen as it was.
+// "GRABAR": checks the required data and the settings, settles the extract number, makes its QR
+// code and its document (checked, still under a scratch name), stores the row (and, for a new
+// extract, the counter, together), gives the document its name, puts the number on the clipboard,
+// confirms and opens the screen afresh. "REGISTRO GUARDADO" is said only when the row and a whole
+// document are both on disk. A refused or failed save stores nothing and leaves the screen as it was.
 class ExtractSave : public QObject
 {
     Q_OBJECT
@@ -26,13 +32,17 @@ public:
     bool run();
 
 private:
-    bool settleNewNumber(const QString &counter, QString *consecutivo);
-    bool storeNew(const IssueForm &checked);
-    bool storeModification();
-    void finish(const store::ExtractRecord &stored);
+    std::optional<QString> settleNewNumber(ExtractSaver &saver, const QString &counter);
+    bool storeNew(const IssueForm &checked, const output::InstallationSettings &settings);
+    bool storeModification(const output::InstallationSettings &settings);
+    bool prepareDocument(ExtractDocument &document, const store::ExtractRecord &record, const output::QrResult &qr,
+                         output::DatosExtracto &page);
+    void finish(const output::DatosExtracto &page, const output::QrResult &qr, ExtractDocument &document,
+                ExtractSaver &saver);
     void refuse(const QString &message);
 
     Expedicion &m_screen;
+    bool m_running = false;
 };
 
 } // namespace zolb::issue

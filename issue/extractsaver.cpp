@@ -1,5 +1,7 @@
 #include "issue/extractsaver.h"
 
+#include "store/pendingdocuments.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -19,8 +21,11 @@ ExtractSaver::Outcome ExtractSaver::fail(const QString &what, const QString &det
 std::optional<QString> ExtractSaver::readCounter() const
 {
     QSqlQuery query(m_database.connection());
-    if (!query.exec(QStringLiteral("SELECT consecutivo FROM cextracto ORDER BY rowid LIMIT 1")) || !query.next())
+    if (!query.exec(QStringLiteral("SELECT consecutivo FROM cextracto ORDER BY rowid LIMIT 1")))
         return std::nullopt;
+    // A counter table without its row reads as a fresh one, as the issue screen shows it.
+    if (!query.next())
+        return QStringLiteral("0000");
     return query.value(0).toString();
 }
 
@@ -57,10 +62,23 @@ ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record,
         rollback();
         return fail(QStringLiteral("la base de datos rechazó el registro"), error.text());
     }
+    if (!store::markDocumentPending(db, record.nzolb, &error)) {
+        rollback();
+        return fail(QStringLiteral("no se pudo anotar el documento pendiente"), error.text());
+    }
     QSqlQuery advance(db);
     advance.prepare(QStringLiteral("UPDATE cextracto SET consecutivo = ? WHERE rowid = (SELECT min(rowid) FROM cextracto)"));
     advance.addBindValue(consecutivo);
-    if (!advance.exec() || advance.numRowsAffected() != 1) {
+    bool advanced = advance.exec() && advance.numRowsAffected() == 1;
+    if (!advanced && advance.lastError().type() == QSqlError::NoError) {
+        QSqlQuery create(db); // the counter row was missing
+        create.prepare(QStringLiteral("INSERT INTO cextracto (consecutivo) VALUES (?)"));
+        create.addBindValue(consecutivo);
+        advanced = create.exec();
+        if (!advanced)
+            advance = create;
+    }
+    if (!advanced) {
         const QString detail = advance.lastError().text();
         rollback();
         return fail(QStringLiteral("no se pudo avanzar el consecutivo"), detail);
@@ -76,10 +94,26 @@ ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record,
 ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, const store::ExtractRecord &record)
 {
     m_message.clear();
+    QSqlDatabase db = m_database.connection();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(QStringLiteral("la base de datos está ocupada o es de solo lectura"), query.lastError().text());
     QSqlError error;
-    if (!store::rewriteExtract(m_database, nzolb, record, &error))
+    if (!store::rewriteExtract(m_database, nzolb, record, &error) || !store::markDocumentPending(db, nzolb, &error)) {
+        query.exec(QStringLiteral("ROLLBACK"));
         return fail(QStringLiteral("no se pudo reescribir el extracto %1").arg(nzolb), error.text());
+    }
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        const QString detail = query.lastError().text();
+        query.exec(QStringLiteral("ROLLBACK"));
+        return fail(QStringLiteral("la base de datos no confirmó la escritura"), detail);
+    }
     return Outcome::Saved;
+}
+
+bool ExtractSaver::documentPlaced(const QString &nzolb)
+{
+    return store::clearDocumentPending(m_database.connection(), nzolb);
 }
 
 } // namespace zolb::issue

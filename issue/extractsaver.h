@@ -22,7 +22,8 @@ public:
 
     explicit ExtractSaver(store::Database database);
 
-    // The counter as stored ("0000" on a fresh database), or nothing when it cannot be read.
+    // The counter as stored ("0000" on a fresh database or a counter table without its row), or
+    // nothing when it cannot be read.
     std::optional<QString> readCounter() const;
     // True when an extract with that number is stored.
     bool isNumberTaken(const QString &nzolb) const;
@@ -32,6 +33,9 @@ public:
     Outcome storeNew(const store::ExtractRecord &record, const QString &expectedCounter, const QString &consecutivo);
     // Rewrites the stored extract numbered nzolb; the counter is not touched.
     Outcome storeModification(const QString &nzolb, const store::ExtractRecord &record);
+    // Both writes above also mark the extract as lacking its document, in the same transaction;
+    // this clears the mark once its PDF is whole in its place.
+    bool documentPlaced(const QString &nzolb);
 
     // The reason of the last failure, in Spanish.
     QString message() const { return m_message; }

@@ -39,6 +39,60 @@ QString composeExtractNumber(const ExtractNumberParts &parts)
         + parts.consecutive;
 }
 
+namespace {
+
+bool isDigits(const QString &text, int length)
+{
+    if (text.size() != length)
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString extractNumberProblem(const ExtractNumberParts &parts)
+{
+    using L = ExtractNumberLayout;
+    struct Part {
+        const QString &value;
+        int length;
+        const char *where;
+    };
+    const Part checks[] = {
+        { parts.officeCode, L::kOffice, "El código de la DIRECCION TERRITORIAL de la empresa" },
+        { parts.resolution, L::kResolution, "La RESOLUCION HABILITACION de la empresa" },
+        { parts.habilitationYear, L::kHabilitationYear, "El AÑO HABILITACION de la empresa (sus dos últimas cifras)" },
+        { parts.contractYear, L::kContractYear, "El AÑO EXP. CONTRATO" },
+        { parts.contractNumber, L::kContractNumber, "El número de CONTRATO del contratante" },
+        { parts.consecutive, L::kConsecutive, "El EXTRACTO No." },
+    };
+    for (const Part &part : checks) {
+        if (!isDigits(part.value, part.length))
+            return QStringLiteral("%1 debe tener %2 dígitos, sin letras, espacios ni signos (ahora dice \"%3\"). "
+                                  "Corríjalo y vuelva a grabar. No se guardó nada.")
+                .arg(QString::fromUtf8(part.where))
+                .arg(part.length)
+                .arg(part.value);
+    }
+    return {};
+}
+
+bool isSoundExtractNumber(const QString &number)
+{
+    return isDigits(number, ExtractNumberLayout::kLength);
+}
+
+QString contractNumberOf(const QString &number)
+{
+    if (!isSoundExtractNumber(number))
+        return {};
+    return number.mid(ExtractNumberLayout::kContractNumberAt, ExtractNumberLayout::kContractNumber);
+}
+
 std::optional<CompanyIds> readCompanyIds(store::DataSource &empresa)
 {
     empresa.setRecordSource(store::RecordSource::wholeTable(QStringLiteral("empresa")));

@@ -26,6 +26,28 @@ struct ExtractNumberParts {
     QString consecutive;
 };
 
+// Every part of an extract number is digits of a fixed length, so the number, its QR address and
+// its file name are the same 21 digits.
+struct ExtractNumberLayout {
+    static constexpr int kOffice = 3;
+    static constexpr int kResolution = 4;
+    static constexpr int kHabilitationYear = 2;
+    static constexpr int kContractYear = 4;
+    static constexpr int kContractNumber = 4;
+    static constexpr int kConsecutive = 4;
+    static constexpr int kLength = kOffice + kResolution + kHabilitationYear + kContractYear + kContractNumber
+        + kConsecutive;
+    static constexpr int kContractNumberAt = kOffice + kResolution + kHabilitationYear + kContractYear;
+};
+
+// The operator's message for the first part that is not all digits of its length, naming the box
+// or the company field it comes from; empty when every part is sound.
+QString extractNumberProblem(const ExtractNumberParts &parts);
+// True for a number of 21 digits.
+bool isSoundExtractNumber(const QString &number);
+// The contract number inside a sound extract number; empty for any other text.
+QString contractNumberOf(const QString &number);
+
 // The consecutive after the counter's value: 0 -> "0001", 99 -> "0100", 9999 wraps to "0001".
 QString consecutiveAfter(qint64 counter);
 // The stored counter as a whole number; nothing when it is not one (or negative).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -43,6 +44,7 @@ struct datos_extracto {
     QString tel_resp;
 
     bool logos = true; // reprint page: whether the three logo images are drawn
+    QImage qrCode;     // the verification code of this very number, drawn where the page shows QR.jpg
 };
 
 using DatosExtracto = datos_extracto;

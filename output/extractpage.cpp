@@ -21,11 +21,16 @@ const QString kNotice2 = QStringLiteral(
     ", donde se podrá verificar los datos autenticos, reales y veraz. Si no cuenta con lector puede "
     "comunicarse por Whatsapp ");
 
+const QString kQrImage = QStringLiteral("QR.jpg");
+
 // The device operations of the page; after the first refusal nothing more is drawn.
 class Drawing
 {
 public:
-    Drawing(PageDevice &device, const QString &ruta) : m_device(device), m_ruta(ruta) {}
+    Drawing(PageDevice &device, const QString &ruta, const QImage &qrCode)
+        : m_device(device), m_ruta(ruta), m_qrCode(qrCode)
+    {
+    }
 
     bool ok() const { return m_ok; }
 
@@ -56,20 +61,23 @@ public:
         if (m_ok)
             m_ok = m_device.box(x1, y1, x2, y2);
     }
+    // The QR code is the one made for this page's number, never a file another save may have replaced.
     void image(const QString &file, double x, double y, double width, double height)
     {
-        if (m_ok)
-            m_ok = m_device.image(QDir(m_ruta).filePath(file), x, y, width, height);
+        if (!m_ok)
+            return;
+        const QString path = QDir(m_ruta).filePath(file);
+        m_ok = file == kQrImage ? m_device.picture(m_qrCode, path, x, y, width, height)
+                                : m_device.image(path, x, y, width, height);
     }
     PageDevice &device() { return m_device; }
 
 private:
     PageDevice &m_device;
     QString m_ruta;
+    QImage m_qrCode;
     bool m_ok = true;
 };
-
-const QString kQrImage = QStringLiteral("QR.jpg");
 
 void drawHeader(Drawing &d, const datos_extracto &datos, PageKind kind)
 {
@@ -339,7 +347,7 @@ ExtractPageResult drawExtractPage(PageDevice &device, const datos_extracto &dato
     else
         device.setFont(kVerdana, 12);
 
-    Drawing d(device, ruta);
+    Drawing d(device, ruta, datos.qrCode);
     drawHeader(d, datos, kind);
     drawContract(d, datos);
     drawDescription(d, result.destino_ct);

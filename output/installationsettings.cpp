@@ -1,12 +1,20 @@
 #include "output/installationsettings.h"
 
+#include "output/verification.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace zolb::output {
 
 namespace {
+
+const QString kVerificationGroup = QStringLiteral("verificacion");
+const QString kHostKey = QStringLiteral("host");
+const QString kHostWwwKey = QStringLiteral("host_www");
 
 void writeContacts(QSettings &ini, const QString &group, const ContactSet &set)
 {
@@ -32,13 +40,30 @@ ContactSet readContacts(QSettings &ini, const QString &group, const ContactSet &
     return set;
 }
 
+InstallationSettings read(QSettings &ini)
+{
+    const InstallationSettings fallback = InstallationSettings::defaults();
+    InstallationSettings s;
+    ini.beginGroup(kVerificationGroup);
+    s.verificationHost = ini.value(kHostKey, fallback.verificationHost).toString().trimmed();
+    s.verificationHostWww = ini.value(kHostWwwKey, fallback.verificationHostWww).toString().trimmed();
+    ini.endGroup();
+    s.issueContacts = readContacts(ini, QStringLiteral("contactos_expedicion"), fallback.issueContacts);
+    s.reprintContacts = readContacts(ini, QStringLiteral("contactos_reimpresion"), fallback.reprintContacts);
+    ini.beginGroup(QStringLiteral("qr"));
+    s.encoderProgram = ini.value(QStringLiteral("codificador")).toString();
+    s.converterProgram = ini.value(QStringLiteral("conversor")).toString();
+    ini.endGroup();
+    return s;
+}
+
 } // namespace
 
 InstallationSettings InstallationSettings::defaults()
 {
     InstallationSettings s;
-    s.verificationHost = QStringLiteral("verificacion.example.com");
-    s.verificationHostWww = QStringLiteral("www.verificacion.example.com");
+    s.verificationHost = kExampleHost;
+    s.verificationHostWww = QStringLiteral("www.") + kExampleHost;
     s.issueContacts = { QStringLiteral("Calle 1 # 1-01"), QStringLiteral("Tel. 601 0000000 Cel 300 0000000"),
                         QStringLiteral("contacto@example.com"), QStringLiteral("gerencia@example.com"),
                         QStringLiteral("300 0000000") };
@@ -50,34 +75,88 @@ InstallationSettings InstallationSettings::defaults()
 
 InstallationSettings InstallationSettings::load(const QString &ruta)
 {
+    QSettings ini(QDir(ruta).filePath(kFileName), QSettings::IniFormat);
+    return read(ini);
+}
+
+bool InstallationSettings::writeDefaultsIfMissing(const QString &ruta)
+{
     const QString path = QDir(ruta).filePath(kFileName);
+    if (QFileInfo::exists(path))
+        return true;
     const InstallationSettings fallback = defaults();
-    QSettings ini(path, QSettings::IniFormat);
-    if (!QFileInfo::exists(path)) {
-        ini.beginGroup(QStringLiteral("verificacion"));
-        ini.setValue(QStringLiteral("host"), fallback.verificationHost);
-        ini.setValue(QStringLiteral("host_www"), fallback.verificationHostWww);
-        ini.endGroup();
-        writeContacts(ini, QStringLiteral("contactos_expedicion"), fallback.issueContacts);
-        writeContacts(ini, QStringLiteral("contactos_reimpresion"), fallback.reprintContacts);
-        ini.beginGroup(QStringLiteral("qr"));
-        ini.setValue(QStringLiteral("codificador"), QString());
-        ini.setValue(QStringLiteral("conversor"), QString());
-        ini.endGroup();
-        ini.sync();
-    }
-    InstallationSettings s;
-    ini.beginGroup(QStringLiteral("verificacion"));
-    s.verificationHost = ini.value(QStringLiteral("host"), fallback.verificationHost).toString();
-    s.verificationHostWww = ini.value(QStringLiteral("host_www"), fallback.verificationHostWww).toString();
+    QSettings ini(path, QSettings::IniFormat); // written whole under a temporary name, then renamed
+    ini.beginGroup(kVerificationGroup);
+    ini.setValue(kHostKey, fallback.verificationHost);
+    ini.setValue(kHostWwwKey, fallback.verificationHostWww);
     ini.endGroup();
-    s.issueContacts = readContacts(ini, QStringLiteral("contactos_expedicion"), fallback.issueContacts);
-    s.reprintContacts = readContacts(ini, QStringLiteral("contactos_reimpresion"), fallback.reprintContacts);
+    writeContacts(ini, QStringLiteral("contactos_expedicion"), fallback.issueContacts);
+    writeContacts(ini, QStringLiteral("contactos_reimpresion"), fallback.reprintContacts);
     ini.beginGroup(QStringLiteral("qr"));
-    s.encoderProgram = ini.value(QStringLiteral("codificador")).toString();
-    s.converterProgram = ini.value(QStringLiteral("conversor")).toString();
+    ini.setValue(QStringLiteral("codificador"), QString());
+    ini.setValue(QStringLiteral("conversor"), QString());
     ini.endGroup();
-    return s;
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+bool isPlainHostName(const QString &host)
+{
+    static const QRegularExpression plain(QStringLiteral(
+        "^[A-Za-z0-9](?:[A-Za-z0-9-]{0,62})(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,62}))*(?::[0-9]{1,5})?$"));
+    return plain.match(host).hasMatch();
+}
+
+DocumentSettings loadDocumentSettings(const QString &ruta, QrHost host)
+{
+    const QString path = QDir(ruta).filePath(InstallationSettings::kFileName);
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString key = host == QrHost::Save ? kHostKey : kHostWwwKey;
+    const QString howTo = QStringLiteral("Escriba en el archivo %1, sección [%2], la clave %3 con el nombre del "
+                                         "sitio de verificación de la empresa (por ejemplo %3=%4) y vuelva a "
+                                         "intentarlo. No se guardó ni imprimió nada.")
+                              .arg(shown, kVerificationGroup, key,
+                                   host == QrHost::Save ? QStringLiteral("verifica.miempresa.com.co")
+                                                        : QStringLiteral("www.verifica.miempresa.com.co"));
+    DocumentSettings result;
+    QFile file(path);
+    if (!file.exists()) {
+        result.problem = QStringLiteral("No se encontró el archivo de configuración %1.\n").arg(shown) + howTo;
+        return result;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.problem = QStringLiteral("No se pudo leer el archivo de configuración %1: %2\n")
+                             .arg(shown, file.errorString())
+            + howTo;
+        return result;
+    }
+    file.close();
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) {
+        result.problem = QStringLiteral("El archivo de configuración %1 está dañado.\n").arg(shown) + howTo;
+        return result;
+    }
+    ini.beginGroup(kVerificationGroup);
+    const QString named = ini.value(key).toString().trimmed();
+    ini.endGroup();
+    if (named.isEmpty()) {
+        result.problem = QStringLiteral("Falta el sitio de verificación en %1.\n").arg(shown) + howTo;
+        return result;
+    }
+    if (named.endsWith(InstallationSettings::kExampleHost, Qt::CaseInsensitive)) {
+        result.problem = QStringLiteral("El sitio de verificación de %1 es todavía el de ejemplo (%2).\n")
+                             .arg(shown, named)
+            + howTo;
+        return result;
+    }
+    if (!isPlainHostName(named)) {
+        result.problem = QStringLiteral("El sitio de verificación \"%1\" de %2 no es un nombre de sitio válido.\n")
+                             .arg(named, shown)
+            + howTo;
+        return result;
+    }
+    result.settings = read(ini);
+    return result;
 }
 
 } // namespace zolb::output

@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace zolb::output {
+
+enum class QrHost;
 
 // The issuing company's contact texts printed in a page footer.
 struct ContactSet {
@@ -21,17 +25,34 @@ struct InstallationSettings {
     ContactSet reprintContacts;  // reprint page
     // Outside QR programs, [qr] codificador / conversor; empty: the built-in step. A name is looked for
     // in the program folder, then on the search path; an absolute path is taken as is. Each is started
-    // without a shell, in the program folder, waited for (30 s at most) and must exit with code 0:
+    // without a shell, in a scratch folder of its own, within a time limit, and must exit with code 0:
     //   codificador: -o QR.png -s 5 -l H <address>   (Debian's qrencode takes exactly these)
     //   conversor:   QR.png QR.jpg                   (ImageMagick's convert takes exactly these)
     QString encoderProgram;
     QString converterProgram;
 
     static inline const QString kFileName = QStringLiteral("zolb.ini");
+    // The neutral defaults name this host; a document must never point at it.
+    static inline const QString kExampleHost = QStringLiteral("verificacion.example.com");
 
-    // Reads ruta/zolb.ini; a missing file is written with neutral defaults first.
+    // Reads ruta/zolb.ini as it is; what it lacks keeps its neutral default. Never writes the file.
     static InstallationSettings load(const QString &ruta);
     static InstallationSettings defaults();
+    // Writes ruta/zolb.ini with the neutral defaults when there is no such file; an existing file is
+    // never touched. False when the file could not be written.
+    static bool writeDefaultsIfMissing(const QString &ruta);
 };
+
+// The settings a document may be made with: zolb.ini must be readable and name a real verification
+// host for that caller. Otherwise the operator's message, which names the file and the key.
+struct DocumentSettings {
+    std::optional<InstallationSettings> settings;
+    QString problem;
+    explicit operator bool() const { return settings.has_value(); }
+};
+DocumentSettings loadDocumentSettings(const QString &ruta, QrHost host);
+
+// True for a plain host name (letters, digits, dots and hyphens, an optional :port).
+bool isPlainHostName(const QString &host);
 
 } // namespace zolb::output

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 namespace zolb::output {
@@ -43,6 +44,9 @@ public:
     virtual bool box(double x1, double y1, double x2, double y2) = 0;
     // A JPEG file stretched to the rectangle.
     virtual bool image(const QString &file, double x, double y, double width, double height) = 0;
+    // A picture already in memory, stretched to the rectangle; name stands for it in errors and records.
+    virtual bool picture(const QImage &picture, const QString &name, double x, double y, double width,
+                         double height) = 0;
 
     virtual void setPaperSize(PaperSize size) = 0;
     virtual void setPortrait() = 0;

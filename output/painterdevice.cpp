@@ -177,7 +177,16 @@ bool PainterDevice::image(const QString &file, double x, double y, double width,
             return fail(QStringLiteral("No se pudo cargar la imagen %1").arg(file));
         cached = m_pictures.insert(file, loaded);
     }
-    const QImage &picture = *cached;
+    return picture(*cached, file, x, y, width, height);
+}
+
+bool PainterDevice::picture(const QImage &picture, const QString &name, double x, double y, double width,
+                            double height)
+{
+    if (!ensureDocument())
+        return refused();
+    if (picture.isNull())
+        return fail(QStringLiteral("No se pudo cargar la imagen %1").arg(name));
     const double margin = leftMargin();
     m_painter.drawImage(QRectF(QPointF(toPixelsX(x + margin), toPixelsY(y)),
                                QPointF(toPixelsX(x + margin + width), toPixelsY(y + height))),

@@ -29,6 +29,8 @@ public:
 
     bool box(double x1, double y1, double x2, double y2) override;
     bool image(const QString &file, double x, double y, double width, double height) override;
+    bool picture(const QImage &picture, const QString &name, double x, double y, double width,
+                 double height) override;
 
     void setPaperSize(PaperSize size) override;
     void setPortrait() override;

@@ -1,10 +1,16 @@
 #include "output/pdfprinter.h"
 
+#include "output/scratchpdf.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPdfWriter>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <utility>
 
@@ -47,31 +53,37 @@ QPagedPaintDevice *PdfPrinter::openTarget()
         setError(QStringLiteral("No se pudo crear la carpeta %1").arg(QDir(m_ruta).filePath(kPdfFolder)));
         return nullptr;
     }
-    m_partFile = m_finalFile + QStringLiteral(".part");
-    m_writer = std::make_unique<QPdfWriter>(m_partFile);
-    m_writer->setCreator(QStringLiteral("ZOLB"));
-    m_writer->setTitle(QFileInfo(m_finalFile).completeBaseName());
-    m_writer->setResolution(600);
-    m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+    // A scratch file of this document alone, renamed over <number>.pdf once written through.
+    m_part = std::make_unique<QTemporaryFile>(scratchTemplate(m_finalFile));
+    if (!m_part->open()) {
+        setError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(m_finalFile, m_part->errorString()));
+        m_part.reset();
+        return nullptr;
+    }
+    m_part->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    m_writer = std::make_unique<QPdfWriter>(m_part.get());
+    setUpExtractPdf(*m_writer, QFileInfo(m_finalFile).completeBaseName());
     return m_writer.get();
 }
 
 bool PdfPrinter::closeTarget()
 {
     m_writer.reset();
-    if (m_partFile.isEmpty())
+    if (!m_part)
         return true;
-    const QString part = std::exchange(m_partFile, QString());
-    if (!QFileInfo::exists(part)) {
+    const std::unique_ptr<QTemporaryFile> part = std::move(m_part);
+    if (part->error() != QFileDevice::NoError || !part->flush() || ::fsync(part->handle()) != 0
+        || part->size() == 0) {
+        setError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(m_finalFile, part->errorString()));
+        return false;
+    }
+    part->close();
+    if (std::rename(QFile::encodeName(part->fileName()).constData(), QFile::encodeName(m_finalFile).constData()) != 0) {
         setError(QStringLiteral("No se pudo escribir el archivo %1").arg(m_finalFile));
         return false;
     }
-    QFile::remove(m_finalFile);
-    if (!QFile::rename(part, m_finalFile)) {
-        QFile::remove(part);
-        setError(QStringLiteral("No se pudo escribir el archivo %1").arg(m_finalFile));
-        return false;
-    }
+    part->setAutoRemove(false);
+    syncFolder(QFileInfo(m_finalFile).absolutePath());
     m_lastFile = m_finalFile;
     return true;
 }
@@ -80,8 +92,7 @@ void PdfPrinter::discardDocument(QPainter &painter)
 {
     painter.end();
     m_writer.reset();
-    if (!m_partFile.isEmpty())
-        QFile::remove(std::exchange(m_partFile, QString()));
+    m_part.reset(); // removes the scratch file
 }
 
 std::unique_ptr<PageDevice> openPdfPrinter(const QString &ruta, const QString &extractNumber)

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QPdfWriter;
+class QTemporaryFile;
 
 namespace zolb::output {
 
@@ -14,8 +15,8 @@ inline const QString kPdfFolder = QStringLiteral("pdf");
 
 // The built-in "PRINTER PDF": every document becomes the file pdf/<number>.pdf of the program
 // folder, letter size with no margins, the number being asked for when the document begins.
-// A document is written to a temporary file first and only replaces <number>.pdf when it ends;
-// an abandoned document leaves the previous file alone. A second document for the same number
+// A document is written to a scratch file of its own and through to the disk first, and only then
+// replaces <number>.pdf in one step; an abandoned document leaves the previous file alone. A second document for the same number
 // replaces the first.
 class PdfPrinter : public PainterDevice
 {
@@ -40,7 +41,7 @@ private:
     QString m_ruta;
     NameSource m_extractNumber;
     std::unique_ptr<QPdfWriter> m_writer;
-    QString m_partFile;
+    std::unique_ptr<QTemporaryFile> m_part;
     QString m_finalFile;
     QString m_lastFile;
 };

@@ -35,6 +35,8 @@ public:
     QString deviceName(int index) const { return m_names.value(index); }
     const QStringList &deviceNames() const { return m_names; }
     bool isBuiltInPdf(int index) const { return m_builtInPdf && index == count() - 1; }
+    // An installed printer, not the built-in device, bears the name "PRINTER PDF".
+    bool hasInstalledPdfPrinter() const { return !m_builtInPdf && m_names.contains(kPdfPrinterName); }
 
     int currentIndex() const { return m_current; }
     QString currentName() const { return deviceName(m_current); }

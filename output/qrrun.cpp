@@ -1,21 +1,25 @@
 #include "output/qrrun.h"
 
 #include "output/qrcode.h"
+#include "output/qrdecode.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 
 namespace zolb::output {
 
 namespace {
 
-constexpr int kJpegQuality = 95; // sharp module edges so any reader decodes the page image
+constexpr int kJpegQuality = 95; // sharp module edges so any reader decodes the picture
 
 // A program named in zolb.ini: an absolute path, a file in the program folder, or a name on the search path.
 QString locateProgram(const QString &ruta, const QString &name)
@@ -31,16 +35,66 @@ QString locateProgram(const QString &ruta, const QString &name)
     return QStandardPaths::findExecutable(name);
 }
 
-bool isImage(const QString &path)
+QByteArray readFile(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.canRead() && reader.size().isValid();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// JPEG has no transparency: whatever an encoder left transparent goes on white.
+QImage flattened(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
+}
+
+QByteArray encoded(const QImage &image, const char *format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, format, quality) ? bytes : QByteArray();
+}
+
+bool replaceWhole(const QString &path, const QByteArray &content, QString *error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
+        return true;
+    *error = QStringLiteral("No se pudo escribir el archivo %1: %2")
+                 .arg(QDir::toNativeSeparators(path), file.errorString());
+    return false;
 }
 
 } // namespace
 
-QrRun::QrRun(const QString &ruta, const InstallationSettings &settings) : m_ruta(ruta), m_settings(settings) {}
+ProgramWait::Outcome ProgramWait::wait(QProcess &process, const QString &, int timeoutMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return Outcome::Finished;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    limit.start(timeoutMs);
+    loop.exec();
+    return timedOut ? Outcome::TimedOut : Outcome::Finished;
+}
+
+QrRun::QrRun(const QString &ruta, const InstallationSettings &settings, ProgramWait *wait)
+    : m_ruta(ruta), m_settings(settings), m_wait(wait)
+{
+}
 
 QStringList QrRun::encoderArguments(const QString &address)
 {
@@ -53,11 +107,6 @@ QStringList QrRun::converterArguments()
     return { kQrPngFile, kQrJpgFile };
 }
 
-QString QrRun::path(const QString &name) const
-{
-    return QDir(m_ruta).filePath(name);
-}
-
 QrResult QrRun::run(const QString &number, QrHost host) const
 {
     QrResult result;
@@ -66,112 +115,121 @@ QrResult QrRun::run(const QString &number, QrHost host) const
         return result;
     }
     result.address = verificationAddress(m_settings, host, number);
-    QString error;
-    const bool done = removeStaleImages(&error) && writeBatch(result.address, &error)
-        && encode(result.address, &error) && convert(&error);
-    if (!done) {
-        // A half-made image must never reach a page.
-        QFile::remove(path(kQrJpgFile));
+    const bool outside = !m_settings.encoderProgram.trimmed().isEmpty()
+        || !m_settings.converterProgram.trimmed().isEmpty();
+    if (!outside) {
+        QString error;
+        result.image = QrCode::render(result.address.toUtf8(), QrCode::kModuleSize, QrCode::kQuietZone, &error);
+        result.ok = !result.image.isNull();
         result.message = error;
         return result;
     }
+    QString error;
+    if (!runOutside(result.address, result, &error)) {
+        result = QrResult { false, error, result.address, {}, {}, {} };
+        return result;
+    }
     result.ok = true;
-    result.imagePath = path(kQrJpgFile);
     return result;
 }
 
-bool QrRun::removeStaleImages(QString *error) const
+bool QrRun::runOutside(const QString &address, QrResult &result, QString *error) const
 {
-    for (const QString &name : { kQrPngFile, kQrJpgFile }) {
-        QFile file(path(name));
-        if (file.exists() && !file.remove()) {
-            *error = QStringLiteral("No se pudo borrar la imagen anterior %1: %2").arg(name, file.errorString());
+    // A folder of this run alone: another program's run or an old file can never be taken for ours.
+    QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("zolb-qr-XXXXXX")));
+    if (!scratch.isValid()) {
+        *error = QStringLiteral("No se pudo crear una carpeta temporal para el código QR: %1")
+                     .arg(scratch.errorString());
+        return false;
+    }
+    const QString pngPath = scratch.filePath(kQrPngFile);
+    const QString jpgPath = scratch.filePath(kQrJpgFile);
+
+    if (m_settings.encoderProgram.trimmed().isEmpty()) {
+        if (!QrCode::writePng(address.toUtf8(), pngPath, error))
+            return false;
+    } else if (!runProgram(QStringLiteral("codificador QR"), m_settings.encoderProgram, encoderArguments(address),
+                           scratch.path(), error)) {
+        return false;
+    }
+    const QImage png(pngPath);
+    if (png.isNull()) {
+        *error = QStringLiteral("El programa codificador QR \"%1\" no dejó la imagen %2.")
+                     .arg(m_settings.encoderProgram, kQrPngFile);
+        return false;
+    }
+    result.png = readFile(pngPath);
+
+    QImage picture;
+    if (m_settings.converterProgram.trimmed().isEmpty()) {
+        picture = flattened(png);
+        result.jpg = encoded(picture, "JPG", kJpegQuality);
+    } else {
+        if (!runProgram(QStringLiteral("de conversión"), m_settings.converterProgram, converterArguments(),
+                        scratch.path(), error))
+            return false;
+        picture = QImage(jpgPath);
+        if (picture.isNull()) {
+            *error = QStringLiteral("El programa de conversión \"%1\" no dejó la imagen %2.")
+                         .arg(m_settings.converterProgram, kQrJpgFile);
             return false;
         }
+        result.jpg = readFile(jpgPath);
     }
+
+    // What goes on the page must lead to this extract: read it back as an inspector's phone would.
+    const QStringList found = decodeQrCodes(picture);
+    if (found.isEmpty()) {
+        *error = QStringLiteral("El código QR que hicieron los programas de %1 no se puede leer. Revise los "
+                                "programas de la sección [qr] de %1 o déjelos vacíos para usar los del programa. "
+                                "No se guardó nada.")
+                     .arg(InstallationSettings::kFileName);
+        return false;
+    }
+    if (found.size() != 1 || found.first() != address) {
+        *error = QStringLiteral("El código QR que hicieron los programas de %1 lleva \"%2\" y no la dirección "
+                                "del extracto \"%3\". Revise los programas de la sección [qr] de %1. "
+                                "No se guardó nada.")
+                     .arg(InstallationSettings::kFileName, found.join(QStringLiteral("\", \"")), address);
+        return false;
+    }
+    result.image = picture;
     return true;
 }
 
-bool QrRun::writeBatch(const QString &address, QString *error) const
-{
-    QFile file(path(kQrBatchFile));
-    const QByteArray line = qrBatchLine(address);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(line) == line.size() && file.flush())
-        return true;
-    *error = QStringLiteral("No se pudo escribir el archivo %1: %2").arg(kQrBatchFile, file.errorString());
-    return false;
-}
-
-bool QrRun::encode(const QString &address, QString *error) const
-{
-    if (m_settings.encoderProgram.trimmed().isEmpty())
-        return QrCode::writePng(address.toUtf8(), path(kQrPngFile), error);
-    if (!runProgram(QStringLiteral("codificador QR"), m_settings.encoderProgram, encoderArguments(address), error))
-        return false;
-    if (isImage(path(kQrPngFile)))
-        return true;
-    *error = QStringLiteral("El programa codificador QR \"%1\" no dejó la imagen %2.")
-                 .arg(m_settings.encoderProgram, kQrPngFile);
-    return false;
-}
-
-bool QrRun::convert(QString *error) const
-{
-    if (m_settings.converterProgram.trimmed().isEmpty()) {
-        QImage image(path(kQrPngFile));
-        if (image.isNull()) {
-            *error = QStringLiteral("No se pudo leer la imagen %1 para convertirla.").arg(kQrPngFile);
-            return false;
-        }
-        // JPEG has no transparency: put whatever the encoder left transparent on white.
-        if (image.hasAlphaChannel()) {
-            QImage flat(image.size(), QImage::Format_RGB32);
-            flat.fill(Qt::white);
-            QPainter(&flat).drawImage(0, 0, image);
-            image = flat;
-        }
-        // A partly written image is removed by run(), and the next run removes any left by a crash.
-        QFile file(path(kQrJpgFile));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && image.save(&file, "JPG", kJpegQuality)
-            && file.flush())
-            return true;
-        *error = QStringLiteral("No se pudo escribir la imagen %1: %2").arg(kQrJpgFile, file.errorString());
-        return false;
-    }
-    if (!runProgram(QStringLiteral("de conversión"), m_settings.converterProgram, converterArguments(), error))
-        return false;
-    if (isImage(path(kQrJpgFile)))
-        return true;
-    *error = QStringLiteral("El programa de conversión \"%1\" no dejó la imagen %2.")
-                 .arg(m_settings.converterProgram, kQrJpgFile);
-    return false;
-}
-
 bool QrRun::runProgram(const QString &what, const QString &program, const QStringList &arguments,
-                       QString *error) const
+                       const QString &folder, QString *error) const
 {
     const QString found = locateProgram(m_ruta, program.trimmed());
     if (found.isEmpty()) {
-        *error = QStringLiteral("No se encontró el programa %1 \"%2\" indicado en %3.")
+        *error = QStringLiteral("No se encontró el programa %1 \"%2\" indicado en %3. Corrija la sección [qr] "
+                                "de %3 o déjela vacía para usar el del programa.")
                      .arg(what, program, InstallationSettings::kFileName);
         return false;
     }
     QProcess process;
-    process.setWorkingDirectory(m_ruta);
+    process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(found, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(m_timeoutMs)) {
-        *error = QStringLiteral("No se pudo iniciar el programa %1 \"%2\": %3")
-                     .arg(what, program, process.errorString());
-        return false;
-    }
-    if (!process.waitForFinished(m_timeoutMs)) {
+    ProgramWait plainWait;
+    ProgramWait &waiter = m_wait ? *m_wait : plainWait;
+    const ProgramWait::Outcome outcome = waiter.wait(process, what, m_timeoutMs);
+    if (outcome != ProgramWait::Outcome::Finished) {
         process.kill();
         process.waitForFinished(1000);
-        *error = QStringLiteral("El programa %1 \"%2\" no terminó en %3 segundos; se detuvo.")
-                     .arg(what, program)
-                     .arg(m_timeoutMs / 1000.0, 0, 'g', 3);
+        *error = outcome == ProgramWait::Outcome::Cancelled
+            ? QStringLiteral("Se canceló el programa %1 \"%2\". No se guardó nada.").arg(what, program)
+            : QStringLiteral("El programa %1 \"%2\" no terminó en %3 segundos y se detuvo. Revise el programa "
+                             "o déjelo vacío en %4 para usar el del programa. No se guardó nada.")
+                  .arg(what, program)
+                  .arg(m_timeoutMs / 1000.0, 0, 'g', 3)
+                  .arg(InstallationSettings::kFileName);
+        return false;
+    }
+    if (process.error() == QProcess::FailedToStart) {
+        *error = QStringLiteral("No se pudo iniciar el programa %1 \"%2\": %3")
+                     .arg(what, program, process.errorString());
         return false;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
@@ -186,6 +244,16 @@ bool QrRun::runProgram(const QString &what, const QString &program, const QStrin
         return false;
     }
     return true;
+}
+
+bool QrRun::publish(const QString &ruta, const QrResult &result, QString *error)
+{
+    const QDir folder(ruta);
+    const QByteArray png = result.png.isEmpty() ? encoded(result.image, "PNG", 80) : result.png;
+    const QByteArray jpg = result.jpg.isEmpty() ? encoded(flattened(result.image), "JPG", kJpegQuality) : result.jpg;
+    return replaceWhole(folder.filePath(kQrBatchFile), qrBatchLine(result.address), error)
+        && replaceWhole(folder.filePath(kQrPngFile), png, error)
+        && replaceWhole(folder.filePath(kQrJpgFile), jpg, error);
 }
 
 } // namespace zolb::output

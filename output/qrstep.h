@@ -10,9 +10,21 @@ struct Session;
 
 namespace zolb::output {
 
-// The QR run as a screen makes it: settings from ruta/zolb.ini, then "Generado" on success or the
-// failure's message (critical icon) through the session's prompter. The caller stores and prints
-// nothing unless the result is ok.
-QrResult makeQrCode(Session &session, QWidget *parent, const QString &number, QrHost host);
+// Waits for an outside QR program behind a window-modal busy indicator with a "Cancelar" button:
+// the window repaints meanwhile, and nothing else on it can be pressed.
+class BusyProgramWait : public ProgramWait
+{
+public:
+    explicit BusyProgramWait(QWidget *parent) : m_parent(parent) {}
+    Outcome wait(QProcess &process, const QString &what, int timeoutMs) override;
+
+private:
+    QWidget *m_parent;
+};
+
+// The QR run as a screen makes it, with settings already checked: "Generado" on success, the
+// failure's message (critical icon) otherwise. The caller stores and prints nothing unless ok.
+QrResult makeQrCode(Session &session, QWidget *parent, const InstallationSettings &settings, const QString &number,
+                    QrHost host);
 
 } // namespace zolb::output

@@ -73,6 +73,22 @@ bool RecordingDevice::image(const QString &file, double x, double y, double widt
         abandonDocument();
         return false;
     }
+    return recordImage(file, x, y, width, height);
+}
+
+bool RecordingDevice::picture(const QImage &picture, const QString &name, double x, double y, double width,
+                              double height)
+{
+    if (failing(Kind::Image, name) || picture.isNull()) {
+        m_error = QStringLiteral("No se pudo cargar la imagen %1").arg(name);
+        abandonDocument();
+        return false;
+    }
+    return recordImage(name, x, y, width, height);
+}
+
+bool RecordingDevice::recordImage(const QString &file, double x, double y, double width, double height)
+{
     Operation op;
     op.kind = Kind::Image;
     op.x = x + leftMargin();

@@ -35,6 +35,8 @@ public:
     QString deviceName() const override { return m_name; }
     bool box(double x1, double y1, double x2, double y2) override;
     bool image(const QString &file, double x, double y, double width, double height) override;
+    bool picture(const QImage &picture, const QString &name, double x, double y, double width,
+                 double height) override;
     void setPaperSize(PaperSize size) override;
     void setPortrait() override;
     bool endDocument() override;
@@ -65,6 +67,7 @@ protected:
     void putText(const QString &line, double paperX, double y, bool endsLine) override;
 
 private:
+    bool recordImage(const QString &file, double x, double y, double width, double height);
     bool failing(Kind kind, const QString &file = QString()) const;
     void record(Operation op);
 

@@ -247,8 +247,16 @@ store::ExtractRecord Impresion::shown() const
 void Impresion::reprint()
 {
     const QString number = m_label2->text();
-    if (!output::makeQrCode(m_session, this, number, output::QrHost::Reprint))
+    const output::DocumentSettings settings = output::loadDocumentSettings(m_session.ruta, output::QrHost::Reprint);
+    if (!settings) {
+        m_session.prompter->message(this, settings.problem, MessageIcon::Critical);
         return;
+    }
+    const output::QrResult qr = output::makeQrCode(m_session, this, *settings.settings, number, output::QrHost::Reprint);
+    if (!qr)
+        return;
+    QString ignored; // the program folder's copies of the last code are a convenience
+    output::QrRun::publish(m_session.ruta, qr, &ignored);
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(number);
@@ -257,9 +265,11 @@ void Impresion::reprint()
     runs.askLogos();
     const issue::Company company { m_empresa->text(QStringLiteral("razon")), m_empresa->text(QStringLiteral("nit")) };
     store::ExtractRecord values = shown();
-    values.nzolb = m_session.numextracto; // the number the query screen chose
+    values.nzolb = number; // page, QR code and file name are the viewed extract's
     QString brokenRoute;
-    runs.imprima(issue::pageValues(values, company, m_text2[2]->text()), &brokenRoute);
+    output::DatosExtracto page = issue::pageValues(values, company, m_text2[2]->text());
+    page.qrCode = qr.image;
+    runs.imprima(page, &brokenRoute);
     if (!brokenRoute.isEmpty())
         m_route->setPlainText(issue::routeForDisplay(brokenRoute));
 }

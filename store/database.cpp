@@ -1,6 +1,7 @@
 #include "store/database.h"
 
 #include "store/collation.h"
+#include "store/pendingdocuments.h"
 #include "store/schema.h"
 
 #include <QDir>
@@ -105,6 +106,7 @@ OpenResult openProgramDatabase(const QString &ruta, const QString &connectionNam
                            connectionName);
         }
         tuneForReading(db);
+        ensurePendingDocumentsTable(db);
         return { OpenStatus::Created, {} };
     }
 
@@ -139,6 +141,13 @@ OpenResult openProgramDatabase(const QString &ruta, const QString &connectionNam
                        connectionName);
     }
     tuneForReading(db);
+    if (!readOnly && !ensurePendingDocumentsTable(db)) {
+        const QString error = db.lastError().text();
+        db = QSqlDatabase();
+        return failure(OpenStatus::Failed,
+                       QStringLiteral("No se pudo preparar la base de datos %1:\n%2").arg(shownPath, error),
+                       connectionName);
+    }
     if (readOnly)
         return { OpenStatus::ReadOnly,
                  QStringLiteral("La base de datos %1 es de solo lectura: puede consultarse, "

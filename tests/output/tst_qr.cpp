@@ -1,5 +1,6 @@
 #include "output/installationsettings.h"
 #include "output/qrcode.h"
+#include "output/qrdecode.h"
 #include "output/qrrun.h"
 #include "output/qrstep.h"
 #include "support/testfolder.h"
@@ -11,7 +12,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QAbstractButton>
+#include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
 
 using namespace zolb;
 using namespace zolb::output;
@@ -31,7 +35,7 @@ QByteArray readAll(const QString &path)
 // zolb.ini of a program folder with our hosts and, when given, outside QR programs.
 InstallationSettings configure(const QString &ruta, const QString &encoder = {}, const QString &converter = {})
 {
-    InstallationSettings::load(ruta); // writes the defaults
+    InstallationSettings::writeDefaultsIfMissing(ruta);
     {
         QSettings ini(QDir(ruta).filePath(InstallationSettings::kFileName), QSettings::IniFormat);
         ini.setValue(QStringLiteral("verificacion/host"), kHost);
@@ -66,9 +70,10 @@ QString decode(const QString &image)
     return text;
 }
 
-bool haveZbar()
+// What is left in a program folder besides the given files.
+QStringList filesIn(const QString &folder)
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty();
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 } // namespace
@@ -80,15 +85,18 @@ class TestQr : public QObject
 private slots:
     void batchFileHoldsTheLine_data();
     void batchFileHoldsTheLine();
-    void secondRunReplacesTheFirst();
-    void builtInImageDecodesToTheAddress();
-    void staleImagesGoWhenTheEncoderFails();
-    void outsideProgramsGetAnArgumentList_data();
-    void outsideProgramsGetAnArgumentList();
+    void publishingReplacesEachFileWhole();
+    void builtInCodeIsMadeInMemory();
+    void outsideProgramsRunInAScratchFolderOfTheirOwn_data();
+    void outsideProgramsRunInAScratchFolderOfTheirOwn();
     void outsideProgramFailuresAreReported_data();
     void outsideProgramFailuresAreReported();
+    void aHungProgramLeavesTheWindowAliveAndCanBeCancelled();
     void operatorIsTold_data();
     void operatorIsTold();
+    void settingsMustNameARealSite_data();
+    void settingsMustNameARealSite();
+    void settingsAreNeverRewritten();
 };
 
 void TestQr::batchFileHoldsTheLine_data()
@@ -110,78 +118,64 @@ void TestQr::batchFileHoldsTheLine()
     QTemporaryDir ruta;
     const QrResult result = QrRun(ruta.path(), configure(ruta.path())).run(kNumber, host);
     QVERIFY2(result.ok, qPrintable(result.message));
+    QString error;
+    QVERIFY2(QrRun::publish(ruta.path(), result, &error), qPrintable(error));
     QCOMPARE(readAll(ruta.filePath(QStringLiteral("generaqr.bat"))), expected);
     QCOMPARE(result.address.toUtf8(), expected.mid(31, expected.size() - 33));
 }
 
-void TestQr::secondRunReplacesTheFirst()
+void TestQr::publishingReplacesEachFileWhole()
 {
     QTemporaryDir ruta;
     const QrRun run(ruta.path(), configure(ruta.path()));
-    QVERIFY(run.run(QStringLiteral("150011923202400120007"), QrHost::Save).ok);
+    QString error;
+    QVERIFY(QrRun::publish(ruta.path(), run.run(QStringLiteral("150011923202400120007"), QrHost::Save), &error));
     // A shorter second line shows that nothing of the first one is left behind.
-    QVERIFY(run.run(QStringLiteral("1500119232024001208"), QrHost::Save).ok);
+    QVERIFY(QrRun::publish(ruta.path(), run.run(QStringLiteral("1500119232024001208"), QrHost::Save), &error));
     const QString second = QStringLiteral("https://verifica.transportes.example.co/zolb/1500119232024001208.pdf");
     QCOMPARE(readAll(ruta.filePath(QStringLiteral("generaqr.bat"))),
              "qrcode.exe -o QR.png -s 5 -l H " + second.toUtf8() + "\r\n");
-    if (!haveZbar())
-        QSKIP("zbarimg (zbar-tools) is not installed");
     QCOMPARE(decode(ruta.filePath(QStringLiteral("QR.jpg"))), second);
+    QCOMPARE(decode(ruta.filePath(QStringLiteral("QR.png"))), second);
+    // No temporary name is left next to them.
+    QCOMPARE(filesIn(ruta.path()), (QStringList { "QR.jpg", "QR.png", "generaqr.bat", "zolb.ini" }));
 }
 
-void TestQr::builtInImageDecodesToTheAddress()
+void TestQr::builtInCodeIsMadeInMemory()
 {
     QTemporaryDir ruta;
     const QrResult result = QrRun(ruta.path(), configure(ruta.path())).run(kNumber, QrHost::Save);
     QVERIFY2(result.ok, qPrintable(result.message));
-    QCOMPARE(result.imagePath, ruta.filePath(QStringLiteral("QR.jpg")));
+    // The run writes nothing: two programs on one folder never see each other's code.
+    QCOMPARE(filesIn(ruta.path()), QStringList { "zolb.ini" });
 
     // Module size 5 and a quiet zone of 4 modules around a symbol of 17 + 4 * version modules.
-    const QImage png(ruta.filePath(QStringLiteral("QR.png")));
-    QVERIFY(!png.isNull());
-    QCOMPARE(png.width(), png.height());
-    QCOMPARE(png.width() % 5, 0);
-    const int modules = png.width() / 5 - 8;
+    const QImage &code = result.image;
+    QCOMPARE(code.width(), code.height());
+    QCOMPARE(code.width() % 5, 0);
+    const int modules = code.width() / 5 - 8;
     QCOMPARE((modules - 17) % 4, 0);
-    QCOMPARE(qGray(png.pixel(19, 19)), 255); // quiet zone
-    QCOMPARE(qGray(png.pixel(20, 20)), 0);   // top-left finder pattern
-
-    const QImage jpg(result.imagePath);
-    QCOMPARE(jpg.size(), png.size());
-    if (!haveZbar())
-        QSKIP("zbarimg (zbar-tools) is not installed");
-    QCOMPARE(decode(result.imagePath), result.address);
+    QCOMPARE(qGray(code.pixel(19, 19)), 255); // quiet zone
+    QCOMPARE(qGray(code.pixel(20, 20)), 0);   // top-left finder pattern
+    QCOMPARE(decodeQrCodes(code), QStringList { result.address });
 }
 
-void TestQr::staleImagesGoWhenTheEncoderFails()
-{
-    QTemporaryDir ruta;
-    QVERIFY(QrCode::writePng("https://otra.example.co/zolb/999.pdf", ruta.filePath(QStringLiteral("QR.png"))));
-    QVERIFY(QFile::copy(ruta.filePath(QStringLiteral("QR.png")), ruta.filePath(QStringLiteral("QR.jpg"))));
-    writeScript(ruta.filePath(QStringLiteral("falla.sh")), QStringLiteral("exit 1"));
-
-    const QrResult result =
-        QrRun(ruta.path(), configure(ruta.path(), QStringLiteral("falla.sh"))).run(kNumber, QrHost::Save);
-    QVERIFY(!result.ok);
-    QVERIFY(!result.message.isEmpty());
-    QVERIFY(!QFile::exists(ruta.filePath(QStringLiteral("QR.jpg"))));
-    QVERIFY(!QFile::exists(ruta.filePath(QStringLiteral("QR.png"))));
-}
-
-void TestQr::outsideProgramsGetAnArgumentList_data()
+void TestQr::outsideProgramsRunInAScratchFolderOfTheirOwn_data()
 {
     QTest::addColumn<QString>("number");
     QTest::newRow("plain number") << kNumber;
     QTest::newRow("blanks, quotes and shell signs") << QStringLiteral("A B\"C'D $(touch hecho) `touch hecho2`;|&*");
 }
 
-void TestQr::outsideProgramsGetAnArgumentList()
+void TestQr::outsideProgramsRunInAScratchFolderOfTheirOwn()
 {
     QFETCH(QString, number);
     if (QStandardPaths::findExecutable(QStringLiteral("qrencode")).isEmpty())
-        QSKIP("qrencode is not installed");
+        QFAIL("qrencode is not installed");
     QTemporaryDir ruta;
     QTemporaryDir elsewhere;
+    // An old image in the program folder must not be taken for this run's.
+    QVERIFY(QrCode::writePng("https://otra.example.co/zolb/999.pdf", ruta.filePath(QStringLiteral("QR.png"))));
     const QString log = QStringLiteral("pwd > \"$0.cwd\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
     // The encoder is found in the program folder by its bare name, the converter by an absolute path.
     const QString encoder = writeScript(ruta.filePath(QStringLiteral("codificar.sh")), log + QStringLiteral("exec qrencode \"$@\""));
@@ -192,38 +186,44 @@ void TestQr::outsideProgramsGetAnArgumentList()
     QVERIFY2(result.ok, qPrintable(result.message));
     QCOMPARE(result.address, QStringLiteral("https://") + kHostWww + QStringLiteral("/zolb/") + number + QStringLiteral(".pdf"));
 
-    const QString canonicalRuta = QDir(ruta.path()).canonicalPath();
-    QCOMPARE(QString::fromUtf8(readAll(encoder + QStringLiteral(".cwd"))).trimmed(), canonicalRuta);
-    QCOMPARE(QString::fromUtf8(readAll(converter + QStringLiteral(".cwd"))).trimmed(), canonicalRuta);
+    const QString encoderFolder = QString::fromUtf8(readAll(encoder + QStringLiteral(".cwd"))).trimmed();
+    QVERIFY(encoderFolder != QDir(ruta.path()).canonicalPath());
+    QCOMPARE(QString::fromUtf8(readAll(converter + QStringLiteral(".cwd"))).trimmed(), encoderFolder);
+    QVERIFY2(!QFileInfo::exists(encoderFolder), "the scratch folder is removed after the run");
     QCOMPARE(QString::fromUtf8(readAll(encoder + QStringLiteral(".args"))),
              QStringLiteral("-o\nQR.png\n-s\n5\n-l\nH\n") + result.address + QLatin1Char('\n'));
     QCOMPARE(QString::fromUtf8(readAll(converter + QStringLiteral(".args"))), QStringLiteral("QR.png\nQR.jpg\n"));
     QVERIFY(!QFile::exists(ruta.filePath(QStringLiteral("hecho"))));
     QVERIFY(!QFile::exists(ruta.filePath(QStringLiteral("hecho2"))));
-
-    if (!haveZbar())
-        QSKIP("zbarimg (zbar-tools) is not installed");
-    QCOMPARE(decode(result.imagePath), result.address);
+    QCOMPARE(decodeQrCodes(result.image), QStringList { result.address });
 }
 
 void TestQr::outsideProgramFailuresAreReported_data()
 {
-    // PREPARED stands for a ready QR image; an empty body means the built-in step.
+    // OTHER stands for a code of another address, BLANK for a white picture; an empty body means the built-in step.
     QTest::addColumn<QString>("encoder");
     QTest::addColumn<QString>("converter");
     QTest::addColumn<QString>("expected");
     QTest::newRow("encoder fails") << "echo sin memoria >&2; exit 3" << QString()
                                    << "El programa codificador QR \"codificar.sh\" terminó con el código de error 3.\nsin memoria";
     QTest::newRow("encoder hangs") << "exec sleep 20" << QString()
-                                   << "El programa codificador QR \"codificar.sh\" no terminó en 0.3 segundos; se detuvo.";
+                                   << "El programa codificador QR \"codificar.sh\" no terminó en 0.3 segundos y se "
+                                      "detuvo. Revise el programa o déjelo vacío en zolb.ini para usar el del programa. "
+                                      "No se guardó nada.";
     QTest::newRow("encoder leaves no image") << "exit 0" << QString()
                                              << "El programa codificador QR \"codificar.sh\" no dejó la imagen QR.png.";
     QTest::newRow("encoder missing") << "-" << QString()
-                                     << "No se encontró el programa codificador QR \"codificar.sh\" indicado en zolb.ini.";
-    QTest::newRow("converter fails") << "cp PREPARED QR.png" << "exit 2"
+                                     << "No se encontró el programa codificador QR \"codificar.sh\" indicado en zolb.ini. "
+                                        "Corrija la sección [qr] de zolb.ini o déjela vacía para usar el del programa.";
+    QTest::newRow("encoder codes another address") << "cp OTHER QR.png" << QString()
+        << "El código QR que hicieron los programas de zolb.ini lleva \"https://otra.example.co/zolb/999.pdf\" y no la "
+           "dirección del extracto \"https://verifica.transportes.example.co/zolb/150011923202400120007.pdf\". Revise "
+           "los programas de la sección [qr] de zolb.ini. No se guardó nada.";
+    QTest::newRow("encoder leaves a blank picture") << "cp BLANK QR.png" << QString()
+        << "El código QR que hicieron los programas de zolb.ini no se puede leer. Revise los programas de la sección "
+           "[qr] de zolb.ini o déjelos vacíos para usar los del programa. No se guardó nada.";
+    QTest::newRow("converter fails") << "cp OTHER QR.png" << "exit 2"
                                      << "El programa de conversión \"convertir.sh\" terminó con el código de error 2.";
-    QTest::newRow("converter hangs") << QString() << "exec sleep 20"
-                                     << "El programa de conversión \"convertir.sh\" no terminó en 0.3 segundos; se detuvo.";
     QTest::newRow("converter leaves junk") << QString() << "echo x > QR.jpg"
                                            << "El programa de conversión \"convertir.sh\" no dejó la imagen QR.jpg.";
 }
@@ -235,10 +235,15 @@ void TestQr::outsideProgramFailuresAreReported()
     QFETCH(QString, expected);
     QTemporaryDir ruta;
     QTemporaryDir fixtures;
-    const QString prepared = fixtures.filePath(QStringLiteral("prepared.png"));
-    QVERIFY(QrCode::writePng("https://otra.example.co/zolb/999.pdf", prepared));
+    const QString other = fixtures.filePath(QStringLiteral("other.png"));
+    QVERIFY(QrCode::writePng("https://otra.example.co/zolb/999.pdf", other));
+    const QString blank = fixtures.filePath(QStringLiteral("blank.png"));
+    QImage white(200, 200, QImage::Format_Grayscale8);
+    white.fill(255);
+    QVERIFY(white.save(blank));
     if (!encoder.isEmpty() && encoder != QStringLiteral("-"))
-        writeScript(ruta.filePath(QStringLiteral("codificar.sh")), encoder.replace(QStringLiteral("PREPARED"), prepared));
+        writeScript(ruta.filePath(QStringLiteral("codificar.sh")),
+                    encoder.replace(QStringLiteral("OTHER"), other).replace(QStringLiteral("BLANK"), blank));
     if (!converter.isEmpty())
         writeScript(ruta.filePath(QStringLiteral("convertir.sh")), converter);
     QrRun run(ruta.path(), configure(ruta.path(), encoder.isEmpty() ? QString() : QStringLiteral("codificar.sh"),
@@ -251,7 +256,39 @@ void TestQr::outsideProgramFailuresAreReported()
     QVERIFY(timer.elapsed() < 10000); // a hanging program is stopped, not waited out
     QVERIFY(!result.ok);
     QCOMPARE(result.message, expected);
-    QVERIFY(!QFile::exists(ruta.filePath(QStringLiteral("QR.jpg"))));
+    QVERIFY(result.image.isNull());
+}
+
+void TestQr::aHungProgramLeavesTheWindowAliveAndCanBeCancelled()
+{
+    test::TestFolder folder;
+    QVERIFY(folder.isValid());
+    writeScript(folder.file(QStringLiteral("codificar.sh")), QStringLiteral("exec sleep 30"));
+    QSettings(folder.file(InstallationSettings::kFileName), QSettings::IniFormat)
+        .setValue(QStringLiteral("qr/codificador"), QStringLiteral("codificar.sh"));
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // While the program runs, events still arrive: the busy indicator shows and its button answers.
+    bool busyShown = false;
+    QTimer::singleShot(300, &window, [&] {
+        auto *busy = window.findChild<QProgressDialog *>(QStringLiteral("esperaQR"));
+        busyShown = busy && busy->isVisible();
+        if (busy) {
+            if (auto *cancel = busy->findChild<QAbstractButton *>())
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const QrResult result =
+        makeQrCode(folder.session, &window, InstallationSettings::load(folder.path()), kNumber, QrHost::Save);
+    QVERIFY(timer.elapsed() < 10000);
+    QVERIFY(busyShown);
+    QVERIFY(!result.ok);
+    QCOMPARE(folder.prompter.lastText(),
+             QStringLiteral("Se canceló el programa codificador QR \"codificar.sh\". No se guardó nada."));
 }
 
 void TestQr::operatorIsTold_data()
@@ -261,13 +298,12 @@ void TestQr::operatorIsTold_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("message");
     QTest::addColumn<MessageIcon>("icon");
-    QTest::addColumn<bool>("batchWritten");
-    QTest::newRow("made") << kNumber << QString() << true << "Generado" << MessageIcon::None << true;
+    QTest::newRow("made") << kNumber << QString() << true << "Generado" << MessageIcon::None;
     QTest::newRow("encoder fails") << kNumber << "exit 1" << false
                                    << "El programa codificador QR \"codificar.sh\" terminó con el código de error 1."
-                                   << MessageIcon::Critical << true;
+                                   << MessageIcon::Critical;
     QTest::newRow("no number") << "  " << QString() << false
-                               << "No hay número de extracto para generar el código QR." << MessageIcon::Critical << false;
+                               << "No hay número de extracto para generar el código QR." << MessageIcon::Critical;
 }
 
 void TestQr::operatorIsTold()
@@ -277,20 +313,81 @@ void TestQr::operatorIsTold()
     QFETCH(bool, ok);
     QFETCH(QString, message);
     QFETCH(MessageIcon, icon);
-    QFETCH(bool, batchWritten);
     test::TestFolder folder;
     QVERIFY(folder.isValid());
     if (!encoder.isEmpty())
         writeScript(folder.file(QStringLiteral("codificar.sh")), encoder);
-    configure(folder.path(), encoder.isEmpty() ? QString() : QStringLiteral("codificar.sh"));
+    const InstallationSettings settings =
+        configure(folder.path(), encoder.isEmpty() ? QString() : QStringLiteral("codificar.sh"));
 
-    const QrResult result = makeQrCode(folder.session, nullptr, number, QrHost::Save);
+    const QrResult result = makeQrCode(folder.session, nullptr, settings, number, QrHost::Save);
     QCOMPARE(result.ok, ok);
     QCOMPARE(folder.prompter.count(), 1);
     QCOMPARE(folder.prompter.shown().first().text, message);
     QCOMPARE(folder.prompter.shown().first().icon, icon);
-    QCOMPARE(QFile::exists(folder.file(QStringLiteral("QR.jpg"))), ok);
-    QCOMPARE(QFile::exists(folder.file(QStringLiteral("generaqr.bat"))), batchWritten);
+}
+
+void TestQr::settingsMustNameARealSite_data()
+{
+    // What zolb.ini holds: NONE for no file at all.
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QrHost>("host");
+    QTest::addColumn<QString>("expected"); // the start of the message, or empty when the settings serve
+    QTest::newRow("a real site") << QByteArray("[verificacion]\nhost=verifica.miempresa.co\nhost_www=www.verifica.miempresa.co\n")
+                                 << QrHost::Save << QString();
+    QTest::newRow("no file") << QByteArray("NONE") << QrHost::Save << "No se encontró el archivo de configuración";
+    QTest::newRow("emptied file") << QByteArray() << QrHost::Save << "Falta el sitio de verificación en";
+    QTest::newRow("damaged file") << QByteArray("[verificacion\nhost=verifica.miempresa.co\n") << QrHost::Save
+                                  << "El archivo de configuración";
+    QTest::newRow("example site left") << QByteArray("[verificacion]\nhost=verificacion.example.com\n") << QrHost::Save
+                                       << "El sitio de verificación de";
+    QTest::newRow("reprint without www site") << QByteArray("[verificacion]\nhost=verifica.miempresa.co\n")
+                                              << QrHost::Reprint << "Falta el sitio de verificación en";
+    QTest::newRow("a path, not a site") << QByteArray("[verificacion]\nhost=verifica.co/../../x\n") << QrHost::Save
+                                        << "El sitio de verificación \"verifica.co/../../x\"";
+}
+
+void TestQr::settingsMustNameARealSite()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QrHost, host);
+    QFETCH(QString, expected);
+    QTemporaryDir ruta;
+    const QString path = ruta.filePath(InstallationSettings::kFileName);
+    if (ini != "NONE") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+    const DocumentSettings settings = loadDocumentSettings(ruta.path(), host);
+    if (expected.isEmpty()) {
+        QVERIFY2(settings, qPrintable(settings.problem));
+        QCOMPARE(settings.settings->verificationHost, QStringLiteral("verifica.miempresa.co"));
+        return;
+    }
+    QVERIFY(!settings);
+    QVERIFY2(settings.problem.startsWith(expected), qPrintable(settings.problem));
+    // The operator is told which file and which key to set.
+    QVERIFY(settings.problem.contains(QDir::toNativeSeparators(path)));
+    QVERIFY(settings.problem.contains(host == QrHost::Save ? QStringLiteral("la clave host ") : QStringLiteral("la clave host_www ")));
+    // Looking never writes: a missing file stays missing, a damaged one as it was.
+    QCOMPARE(QFileInfo::exists(path), ini != "NONE");
+    if (ini != "NONE")
+        QCOMPARE(readAll(path), ini);
+}
+
+void TestQr::settingsAreNeverRewritten()
+{
+    QTemporaryDir ruta;
+    const QString path = ruta.filePath(InstallationSettings::kFileName);
+    QVERIFY(InstallationSettings::writeDefaultsIfMissing(ruta.path()));
+    QCOMPARE(InstallationSettings::load(ruta.path()).verificationHost, InstallationSettings::kExampleHost);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+    QVERIFY(InstallationSettings::writeDefaultsIfMissing(ruta.path()));
+    InstallationSettings::load(ruta.path());
+    QCOMPARE(QFileInfo(path).size(), 0);
 }
 
 QTEST_MAIN(TestQr)

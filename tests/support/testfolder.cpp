@@ -1,7 +1,10 @@
 #include "support/testfolder.h"
 
 #include "app/defaultpictures.h"
+#include "output/installationsettings.h"
 
+#include <QDir>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -10,6 +13,17 @@ namespace zolb::test {
 
 namespace {
 int g_connections = 0;
+}
+
+bool writeInstalledSettings(const QString &ruta)
+{
+    if (!output::InstallationSettings::writeDefaultsIfMissing(ruta))
+        return false;
+    QSettings ini(QDir(ruta).filePath(output::InstallationSettings::kFileName), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("verificacion/host"), kTestHost);
+    ini.setValue(QStringLiteral("verificacion/host_www"), kTestHostWww);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }
 
 TestFolder::TestFolder(Option pictures)
@@ -21,7 +35,7 @@ TestFolder::TestFolder(Option pictures)
         prompter.message(nullptr, message, MessageIcon::Critical, QString());
     });
     const store::OpenResult opened = store::openProgramDatabase(m_dir.path(), m_connection);
-    m_valid = m_dir.isValid() && opened.usable();
+    m_valid = m_dir.isValid() && opened.usable() && writeInstalledSettings(m_dir.path());
     if (pictures == WithPictures)
         m_valid = m_valid && writeDefaultPictures(m_dir.path());
 }

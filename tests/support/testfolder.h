@@ -8,7 +8,15 @@
 
 namespace zolb::test {
 
-// A fresh program folder with its database open, and a session that answers through a script.
+// The verification site of the test installations.
+inline const QString kTestHost = QStringLiteral("verifica.transportes-prueba.co");
+inline const QString kTestHostWww = QStringLiteral("www.verifica.transportes-prueba.co");
+
+// zolb.ini of an installed program folder: the neutral defaults with a real verification site.
+bool writeInstalledSettings(const QString &ruta);
+
+// A fresh program folder with its database open, its settings written as an installer leaves
+// them, and a session that answers through a script.
 class TestFolder
 {
 public:

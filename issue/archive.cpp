@@ -1,0 +1,159 @@
+#include "issue/archive.h"
+
+#include "issue/extractdocument.h"
+#include "issue/numbering.h"
+#include "issue/pagevalues.h"
+#include "output/documentcheck.h"
+#include "output/pdfprinter.h"
+#include "output/qrrun.h"
+#include "output/scratchpdf.h"
+#include "store/pendingdocuments.h"
+
+#include <QDir>
+#include <QSqlQuery>
+
+namespace zolb::issue {
+
+namespace {
+
+Company storedCompany(const store::Database &database)
+{
+    QSqlQuery query(database.connection());
+    if (query.exec(QStringLiteral("SELECT razon, nit FROM empresa ORDER BY rowid LIMIT 1")) && query.next())
+        return { query.value(0).toString(), query.value(1).toString() };
+    return {};
+}
+
+QString storedContractNumber(const store::Database &database, const store::ExtractRecord &record)
+{
+    const QString fromNumber = contractNumberOf(record.nzolb);
+    if (!fromNumber.isEmpty())
+        return fromNumber;
+    QSqlQuery query(database.connection());
+    query.prepare(QStringLiteral("SELECT contrato FROM contratante WHERE nit = ? ORDER BY rowid LIMIT 1"));
+    query.addBindValue(record.nit_ct);
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
+}
+
+QStringList storedNumbers(const store::Database &database, bool *failed)
+{
+    QStringList numbers;
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    *failed = !query.exec(QStringLiteral("SELECT nzolb FROM zolb ORDER BY nzolb"));
+    while (!*failed && query.next())
+        numbers.append(query.value(0).toString());
+    return numbers;
+}
+
+} // namespace
+
+output::DatosExtracto storedExtractPage(const store::Database &database, const store::ExtractRecord &record)
+{
+    return pageValues(record, storedCompany(database), storedContractNumber(database, record));
+}
+
+bool remakeDocument(const store::Database &database, const QString &ruta,
+                    const output::InstallationSettings &settings, const QString &nzolb, QString *problem)
+{
+    const std::optional<store::ExtractRecord> record = store::readExtract(database, nzolb);
+    if (!record) {
+        *problem = QStringLiteral("el extracto no está en la base de datos");
+        return false;
+    }
+    if (!isSoundExtractNumber(nzolb)) {
+        *problem = QStringLiteral("su número no es de 21 dígitos, su código QR no puede llevar a su documento");
+        return false;
+    }
+    const output::QrResult qr = output::QrRun(ruta, settings).run(nzolb, output::QrHost::Save);
+    if (!qr) {
+        *problem = qr.message;
+        return false;
+    }
+    output::DatosExtracto page = storedExtractPage(database, *record);
+    page.qrCode = qr.image;
+    ExtractDocument document(ruta, settings);
+    if (!document.prepare(page, qr.address) || !document.place()) {
+        *problem = document.message();
+        return false;
+    }
+    store::clearDocumentPending(database.connection(), nzolb);
+    return true;
+}
+
+RemakeReport remakePendingDocuments(const store::Database &database, const QString &ruta,
+                                    const output::InstallationSettings &settings)
+{
+    output::removeAbandonedScratchFiles(QDir(ruta).filePath(output::kPdfFolder));
+    RemakeReport report;
+    for (const QString &nzolb : store::pendingDocuments(database.connection())) {
+        QString problem;
+        if (remakeDocument(database, ruta, settings, nzolb, &problem))
+            report.made.append(nzolb);
+        else
+            report.failures.append(QStringLiteral("%1: %2").arg(nzolb, problem));
+    }
+    return report;
+}
+
+QString remakeDocumentsAtStart(const store::Database &database, const QString &ruta)
+{
+    output::removeAbandonedScratchFiles(QDir(ruta).filePath(output::kPdfFolder));
+    const qsizetype pending = store::pendingDocuments(database.connection()).size();
+    if (pending == 0)
+        return {};
+    const output::DocumentSettings settings = output::loadDocumentSettings(ruta, output::QrHost::Save);
+    if (!settings)
+        return QStringLiteral("Hay %1 extractos guardados sin su documento PDF, y no se pueden hacer ahora:\n%2")
+            .arg(pending)
+            .arg(settings.problem);
+    const RemakeReport report = remakePendingDocuments(database, ruta, *settings.settings);
+    if (report.failures.isEmpty())
+        return {};
+    return QStringLiteral("No se pudo hacer el documento PDF de %1 extractos guardados:\n%2\n"
+                          "Corrija la causa y reinicie el programa, o ejecute \"zolb --verificar --reparar\".")
+        .arg(report.failures.size())
+        .arg(report.failures.mid(0, 10).join(QLatin1Char('\n')));
+}
+
+bool ArchiveReport::sound() const
+{
+    if (storeFailed)
+        return false;
+    for (const ArchiveFinding &finding : findings) {
+        if (!finding.repaired)
+            return false;
+    }
+    return true;
+}
+
+ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
+                           const output::InstallationSettings &settings, bool repair,
+                           const std::function<void(int done, int total)> &progress,
+                           const std::function<void(const ArchiveFinding &)> &onFinding)
+{
+    ArchiveReport report;
+    if (repair)
+        output::removeAbandonedScratchFiles(QDir(ruta).filePath(output::kPdfFolder));
+    const QStringList numbers = storedNumbers(database, &report.storeFailed);
+    const int total = int(numbers.size());
+    for (const QString &nzolb : numbers) {
+        const QString address = output::verificationAddress(settings, output::QrHost::Save, nzolb);
+        const output::DocumentCheck check =
+            output::checkExtractDocument(ExtractDocument::documentPath(ruta, nzolb), nzolb, address);
+        ++report.checked;
+        if (!check.ok) {
+            ArchiveFinding finding { nzolb, check.problem, false, {} };
+            if (repair)
+                finding.repaired = remakeDocument(database, ruta, settings, nzolb, &finding.repairProblem);
+            report.findings.append(finding);
+            if (onFinding)
+                onFinding(finding);
+        }
+        if (progress)
+            progress(report.checked, total);
+    }
+    return report;
+}
+
+} // namespace zolb::issue

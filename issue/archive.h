@@ -1,0 +1,60 @@
+#pragma once
+
+#include "output/datosextracto.h"
+#include "output/installationsettings.h"
+#include "store/database.h"
+#include "store/extractrecord.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+namespace zolb::issue {
+
+// The page of a stored extract as its document shows it: the company as the database holds it now,
+// the contract number from the extract's number (or, for an older number, from its contracting party).
+output::DatosExtracto storedExtractPage(const store::Database &database, const store::ExtractRecord &record);
+
+// Makes the document of a stored extract again from its row alone: QR code, page, check, and the
+// file put in place; clears the extract's pending mark. False with *problem.
+bool remakeDocument(const store::Database &database, const QString &ruta,
+                    const output::InstallationSettings &settings, const QString &nzolb, QString *problem);
+
+// Documents of extracts that a program stored but stopped before their PDF was in place.
+struct RemakeReport {
+    QStringList made;
+    QStringList failures; // "<number>: <why>"
+};
+RemakeReport remakePendingDocuments(const store::Database &database, const QString &ruta,
+                                    const output::InstallationSettings &settings);
+
+// At start: removes scratch files that a stopped program left in pdf/ and makes the pending
+// documents. The operator's message when something could not be made; empty when all is well.
+QString remakeDocumentsAtStart(const store::Database &database, const QString &ruta);
+
+// One stored extract whose document is missing or wrong.
+struct ArchiveFinding {
+    QString nzolb;
+    QString problem;
+    bool repaired = false;
+    QString repairProblem; // why a repair failed
+};
+
+struct ArchiveReport {
+    int checked = 0;
+    QList<ArchiveFinding> findings;
+    bool storeFailed = false;
+    // True when every extract has a whole, correct document (after any repair).
+    bool sound() const;
+};
+
+// Walks every stored extract: its PDF exists, opens, shows its number and carries a QR code that
+// decodes to its own address. With repair, remakes each one that fails from its stored row.
+// progress(done, total) is called as it goes; onFinding for each extract that failed.
+ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
+                           const output::InstallationSettings &settings, bool repair,
+                           const std::function<void(int done, int total)> &progress = {},
+                           const std::function<void(const ArchiveFinding &)> &onFinding = {});
+
+} // namespace zolb::issue

@@ -1,0 +1,87 @@
+#include "issue/archivecommand.h"
+
+#include "issue/archive.h"
+#include "output/verification.h"
+#include "store/database.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+
+namespace zolb::issue {
+
+namespace {
+
+const QString kCheck = QStringLiteral("--verificar");
+const QString kRepair = QStringLiteral("--reparar");
+const QString kConnection = QStringLiteral("zolb-verificar");
+
+} // namespace
+
+bool isArchiveCommand(const QStringList &arguments)
+{
+    return arguments.contains(kCheck);
+}
+
+bool wantsRepair(const QStringList &arguments)
+{
+    return arguments.contains(kRepair);
+}
+
+int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextStream &progress)
+{
+    const store::OpenResult opened = store::openProgramDatabase(ruta, kConnection);
+    if (!opened.usable() || (repair && opened.status == store::OpenStatus::ReadOnly)) {
+        out << (opened.message.isEmpty() ? QStringLiteral("No se pudo abrir la base de datos.") : opened.message)
+            << Qt::endl;
+        store::closeDatabase(kConnection);
+        return 2;
+    }
+    const output::DocumentSettings settings = output::loadDocumentSettings(ruta, output::QrHost::Save);
+    if (!settings) {
+        out << settings.problem << Qt::endl;
+        store::closeDatabase(kConnection);
+        return 2;
+    }
+
+    int status = 0;
+    {
+        const store::Database database(kConnection);
+        QElapsedTimer shown;
+        shown.start();
+        auto report = [&](int done, int total) {
+            // A line a second at most: the check of a large archive shows that it moves on.
+            if (done == total || shown.elapsed() >= 1000) {
+                progress << QStringLiteral("\rRevisados %1 de %2 extractos").arg(done).arg(total);
+                if (done == total)
+                    progress << Qt::endl;
+                progress.flush();
+                shown.restart();
+            }
+        };
+        auto finding = [&](const ArchiveFinding &f) {
+            out << f.nzolb << QStringLiteral(": ") << f.problem;
+            if (repair)
+                out << (f.repaired ? QStringLiteral(" -> rehecho") : QStringLiteral(" -> NO se pudo rehacer: ") + f.repairProblem);
+            out << Qt::endl;
+        };
+        const ArchiveReport result = checkArchive(database, ruta, *settings.settings, repair, report, finding);
+        if (result.storeFailed) {
+            out << QStringLiteral("No se pudieron leer los extractos de la base de datos.") << Qt::endl;
+            status = 2;
+        } else {
+            const qsizetype unrepaired = std::count_if(result.findings.cbegin(), result.findings.cend(),
+                                                       [](const ArchiveFinding &f) { return !f.repaired; });
+            out << QStringLiteral("%1 extractos revisados, %2 con documento defectuoso o ausente")
+                       .arg(result.checked)
+                       .arg(result.findings.size());
+            if (repair)
+                out << QStringLiteral(", %1 rehechos").arg(result.findings.size() - unrepaired);
+            out << QStringLiteral(".") << Qt::endl;
+            status = result.sound() ? 0 : 1;
+        }
+    }
+    store::closeDatabase(kConnection);
+    return status;
+}
+
+} // namespace zolb::issue

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "output/datosextracto.h"
+#include "output/installationsettings.h"
+#include "output/scratchpdf.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace zolb::issue {
+
+// The archived document of one extract, pdf/<number>.pdf: the issue-time page drawn from the
+// extract's values, the company and the pictures of the program folder. It is made in two steps
+// around the store's commit: prepare() draws it into a scratch file, writes it through to the disk
+// and checks it; place() then gives it its name. A document that was never placed leaves no file.
+class ExtractDocument
+{
+public:
+    ExtractDocument(const QString &ruta, const output::InstallationSettings &settings);
+    ~ExtractDocument();
+
+    // The check reads the finished file back: it opens as a PDF, shows its number, and its QR code
+    // decodes to address. On by default; the benchmark compares a save without it.
+    void setChecked(bool checked) { m_checked = checked; }
+
+    // page.qrCode must be the code of address. False with message().
+    bool prepare(const output::DatosExtracto &page, const QString &address);
+    // False with message(); the scratch file is gone either way.
+    bool place();
+    void discard();
+
+    QString message() const { return m_message; }
+    // The route as the page drew it (its line-break rule applied), for the screen's route box.
+    QString routeAsDrawn() const { return m_routeAsDrawn; }
+    QString path() const;
+
+    // ruta/pdf/<number>.pdf.
+    static QString documentPath(const QString &ruta, const QString &number);
+
+private:
+    bool fail(const QString &message);
+
+    QString m_ruta;
+    output::InstallationSettings m_settings;
+    std::unique_ptr<output::ScratchPdf> m_pdf;
+    QString m_path;
+    QString m_routeAsDrawn;
+    QString m_message;
+    bool m_checked = true;
+};
+
+} // namespace zolb::issue

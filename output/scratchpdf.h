@@ -1,0 +1,65 @@
+#pragma once
+
+#include "output/painterdevice.h"
+
+#include <QString>
+#include <QTemporaryFile>
+
+#include <memory>
+
+class QPdfWriter;
+
+namespace zolb::output {
+
+// A PDF made for the archive: drawn into a scratch file of its own beside its final place, written
+// through to the disk, and put in place only when asked. Until then nobody sees it; a dropped or
+// failed one leaves nothing behind.
+class ScratchPdf
+{
+public:
+    // finalPath: where the document goes once placed, such as ruta/pdf/<number>.pdf.
+    explicit ScratchPdf(const QString &finalPath);
+    ~ScratchPdf();
+
+    // False with errorString() when the scratch file could not be made.
+    bool isValid() const { return m_device != nullptr; }
+    PageDevice &device() { return *m_device; }
+
+    // Ends the document and writes it through to the disk. False with errorString().
+    bool finish();
+    // Renames the finished file over finalPath (an earlier document of that name is replaced in one
+    // step) and makes the rename durable. False with errorString(); the scratch file is then gone.
+    bool place();
+    void discard();
+
+    QString scratchPath() const { return m_scratch.fileName(); }
+    QString finalPath() const { return m_finalPath; }
+    QString errorString() const { return m_error; }
+
+private:
+    bool fail(const QString &text);
+
+    QString m_finalPath;
+    QTemporaryFile m_scratch;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<PainterDevice> m_device;
+    QString m_error;
+    bool m_finished = false;
+};
+
+// The name pattern of the scratch files of a document bound for finalPath (for QTemporaryFile).
+QString scratchTemplate(const QString &finalPath);
+
+// The page setup of every extract PDF: letter, portrait, no margins.
+void setUpExtractPdf(QPdfWriter &writer, const QString &title);
+
+// Makes what was written to the file at path durable; false when the disk refused.
+bool syncToDisk(const QString &path);
+// Makes a rename or removal inside folder durable.
+bool syncFolder(const QString &folder);
+
+// Scratch files of documents that a stopped program left in folder, older than a few minutes so
+// that another program's document in the making is left alone. Removes them; returns how many.
+int removeAbandonedScratchFiles(const QString &folder);
+
+} // namespace zolb::output

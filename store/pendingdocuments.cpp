@@ -1,0 +1,48 @@
+#include "store/pendingdocuments.h"
+
+#include <QSqlQuery>
+
+namespace zolb::store {
+
+bool ensurePendingDocumentsTable(const QSqlDatabase &db, QSqlError *error)
+{
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS documento_pendiente (nzolb TEXT PRIMARY KEY)")))
+        return true;
+    if (error)
+        *error = query.lastError();
+    return false;
+}
+
+bool markDocumentPending(const QSqlDatabase &db, const QString &nzolb, QSqlError *error)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO documento_pendiente (nzolb) VALUES (?)"));
+    query.addBindValue(nzolb);
+    if (query.exec())
+        return true;
+    if (error)
+        *error = query.lastError();
+    return false;
+}
+
+bool clearDocumentPending(const QSqlDatabase &db, const QString &nzolb)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM documento_pendiente WHERE nzolb = ?"));
+    query.addBindValue(nzolb);
+    return query.exec();
+}
+
+QStringList pendingDocuments(const QSqlDatabase &db)
+{
+    QStringList numbers;
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("SELECT nzolb FROM documento_pendiente ORDER BY nzolb"))) {
+        while (query.next())
+            numbers.append(query.value(0).toString());
+    }
+    return numbers;
+}
+
+} // namespace zolb::store
