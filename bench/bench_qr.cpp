@@ -30,7 +30,7 @@ void reportRun(const QString &name, const InstallationSettings &settings, double
     report(name, ms, QStringLiteral("ms"), target);
 }
 
-// The QR run of a save (batch file, QR.png, QR.jpg), built in and by outside processes, for comparison.
+// The QR code of a save, made in memory by the built-in encoder or in a scratch folder by outside processes.
 Register qrSection("qr", [] {
     InstallationSettings settings = InstallationSettings::defaults();
     reportRun(QStringLiteral("QR run, built-in encoder and conversion"), settings, 20);

@@ -5,9 +5,14 @@
 #include "bench/harness.h"
 #include "issue/driversgrid.h"
 #include "issue/expedicion.h"
+#include "issue/extractdocument.h"
 #include "issue/extractsave.h"
+#include "output/documentcheck.h"
+#include "output/installationsettings.h"
+#include "output/verification.h"
 #include "store/database.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -20,6 +25,21 @@
 namespace zolb::bench {
 
 namespace {
+
+const QString kHost = QStringLiteral("verifica.transportes-prueba.co");
+
+// The check as the save runs it, on the last document a save made; the number is its file name's.
+void benchCheckDocument(const QString &document)
+{
+    const QString number = QFileInfo(document).completeBaseName();
+    static bool warned = false;
+    const output::DocumentCheck check =
+        output::checkExtractDocument(document, number, output::verificationAddress(kHost, number));
+    if (!check.ok && !warned) {
+        warned = true;
+        std::printf("  (the document check failed: %s)\n", qPrintable(check.problem));
+    }
+}
 
 void fill(issue::Expedicion &screen)
 {
@@ -36,11 +56,16 @@ void fill(issue::Expedicion &screen)
     c.grid1->addDriver({ QStringLiteral("222"), QStringLiteral("EVA ROJAS"), QStringLiteral("LIC222"), QStringLiteral("31/12/2030") });
 }
 
-// The median of complete saves (check, QR image, row and counter, PDF page) on a fresh folder.
-double timeSaves(const std::function<void(const QString &ruta)> &configure)
+// The median of complete saves (required data, QR code, the page into a PDF written through to disk and,
+// when checked, read back, row and counter, the document renamed into place) on a fresh folder.
+double timeSaves(const std::function<void(const QString &ruta)> &configure, bool checked = true,
+                 QString *lastDocument = nullptr)
 {
     QTemporaryDir dir;
     writeDefaultPictures(dir.path());
+    output::InstallationSettings::writeDefaultsIfMissing(dir.path());
+    QSettings(QDir(dir.path()).filePath(output::InstallationSettings::kFileName), QSettings::IniFormat)
+        .setValue(QStringLiteral("verificacion/host"), kHost);
     configure(dir.path());
     const QString connection = QStringLiteral("bench-save-%1").arg(quintptr(&dir));
     store::openProgramDatabase(dir.path(), connection);
@@ -56,18 +81,33 @@ double timeSaves(const std::function<void(const QString &ruta)> &configure)
         issue::Expedicion screen(session);
         fill(screen);
         issue::ExtractSave save(screen);
+        save.setDocumentChecked(checked);
         int failures = 0;
         median = medianMs(30, [&] { failures += save.run() ? 0 : 1; });
         if (failures)
             std::printf("  (%d saves failed)\n", failures);
+        if (lastDocument) {
+            const QString number = screen.controls().label2->text();
+            *lastDocument = issue::ExtractDocument::documentPath(dir.path(), number);
+            QFile::copy(*lastDocument, QDir::temp().filePath(QStringLiteral("zolb-bench-check.pdf")));
+            *lastDocument = QDir::temp().filePath(QStringLiteral("zolb-bench-check.pdf"));
+        }
     }
     store::closeDatabase(connection);
     return median;
 }
 
 Register saveSection("save", [] {
-    report(QStringLiteral("complete save, built-in QR encoder and conversion"), timeSaves([](const QString &) {}),
-           QStringLiteral("ms"), 50);
+    QString document;
+    QFile::remove(QDir::temp().filePath(QStringLiteral("zolb-bench-check.pdf")));
+    const double checked = timeSaves([](const QString &) {}, true, &document);
+    const double unchecked = timeSaves([](const QString &) {}, false);
+    report(QStringLiteral("complete save, built-in QR, document checked"), checked, QStringLiteral("ms"), 50);
+    report(QStringLiteral("complete save, built-in QR, document not checked"), unchecked, QStringLiteral("ms"), 50);
+    std::printf("%-60s %10.3f ms\n", "  difference (the check inside the save)", checked - unchecked);
+    report(QStringLiteral("document check alone (PDF opened, number, QR decoded)"),
+           medianMs(30, [&] { benchCheckDocument(document); }), QStringLiteral("ms"), 5);
+    QFile::remove(document);
 
     const QString qrencode = QStandardPaths::findExecutable(QStringLiteral("qrencode"));
     QString converter = QStandardPaths::findExecutable(QStringLiteral("convert-im6.q16"));

@@ -154,6 +154,7 @@ bool ExtractSave::prepareDocument(ExtractDocument &document, const store::Extrac
     const Company company { empresa->text(QStringLiteral("razon")), empresa->text(QStringLiteral("nit")) };
     page = pageValues(record, company, m_screen.controls().text2[2]->text());
     page.qrCode = qr.image;
+    document.setChecked(m_documentChecked);
     if (document.prepare(page, qr.address))
         return true;
     refuse(document.message() + QStringLiteral("\nNo se guardó el extracto."));

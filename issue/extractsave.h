@@ -30,6 +30,8 @@ public:
 
     // True when the extract was stored.
     bool run();
+    // Whether the document is read back before the save goes on; off only to measure what the check costs.
+    void setDocumentChecked(bool checked) { m_documentChecked = checked; }
 
 private:
     std::optional<QString> settleNewNumber(ExtractSaver &saver, const QString &counter);
@@ -43,6 +45,7 @@ private:
 
     Expedicion &m_screen;
     bool m_running = false;
+    bool m_documentChecked = true;
 };
 
 } // namespace zolb::issue

@@ -60,6 +60,7 @@ QPagedPaintDevice *PdfPrinter::openTarget()
         m_part.reset();
         return nullptr;
     }
+    lockScratchFile(m_part->handle());
     m_part->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     m_writer = std::make_unique<QPdfWriter>(m_part.get());
     setUpExtractPdf(*m_writer, QFileInfo(m_finalFile).completeBaseName());

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace zolb::output {
@@ -21,7 +22,8 @@ namespace {
 // Hidden scratch names; only files of this shape are ever cleaned up.
 const QString kScratchPrefix = QStringLiteral(".zolb-");
 const QString kScratchSuffix = QStringLiteral(".part");
-constexpr qint64 kAbandonedAfterSeconds = 10 * 60;
+// A scratch file is locked by the program writing it; a younger one may not be locked yet.
+constexpr qint64 kAbandonedAfterSeconds = 2;
 
 QString systemError()
 {
@@ -65,6 +67,11 @@ bool syncFolder(const QString &folder)
     return synced;
 }
 
+bool lockScratchFile(int handle)
+{
+    return ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+}
+
 int removeAbandonedScratchFiles(const QString &folder)
 {
     const QDir dir(folder);
@@ -73,8 +80,15 @@ int removeAbandonedScratchFiles(const QString &folder)
     const QFileInfoList found = dir.entryInfoList({ kScratchPrefix + QStringLiteral("*") + kScratchSuffix },
                                                   QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &file : found) {
-        if (file.lastModified().toUTC() < before && QFile::remove(file.absoluteFilePath()))
+        if (file.lastModified().toUTC() >= before)
+            continue;
+        // Taking the lock proves that no living program is writing it.
+        const int fd = ::open(QFile::encodeName(file.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (lockScratchFile(fd) && ::unlink(QFile::encodeName(file.absoluteFilePath()).constData()) == 0)
             ++removed;
+        ::close(fd);
     }
     return removed;
 }
@@ -93,6 +107,7 @@ ScratchPdf::ScratchPdf(const QString &finalPath)
                  .arg(QDir::toNativeSeparators(target.absolutePath()), m_scratch.errorString()));
         return;
     }
+    lockScratchFile(m_scratch.handle());
     // Readable like any document of the folder (a temporary file is the owner's alone).
     m_scratch.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     m_writer = std::make_unique<QPdfWriter>(&m_scratch);

@@ -58,8 +58,11 @@ bool syncToDisk(const QString &path);
 // Makes a rename or removal inside folder durable.
 bool syncFolder(const QString &folder);
 
-// Scratch files of documents that a stopped program left in folder, older than a few minutes so
-// that another program's document in the making is left alone. Removes them; returns how many.
+// Locks a scratch file for as long as it is open, so that a cleaner knows it is being written.
+bool lockScratchFile(int handle);
+
+// Scratch files of documents that a stopped program left in folder: those no living program holds
+// locked. Removes them; returns how many.
 int removeAbandonedScratchFiles(const QString &folder);
 
 } // namespace zolb::output

@@ -37,7 +37,9 @@ struct IssueDesk {
     TestFolder folder;
     MainWindow window { folder.session };
 
-    explicit IssueDesk(bool withCompany = true)
+    // parent: where the program folder is made (the system's temporary folder when empty).
+    explicit IssueDesk(bool withCompany = true, const QString &parent = QString())
+        : folder(TestFolder::NoPictures, parent)
     {
         folder.session.screens = &window;
         if (withCompany)

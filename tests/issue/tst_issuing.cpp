@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace zolb;
@@ -38,9 +40,53 @@ QString decodeQrOnPdf(const QString &pdf, const QString &workFolder)
     return found.isEmpty() ? QString() : found.first();
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A small disk of its own (a tmpfs, so only as root), to run out of space on purpose.
+class SmallDisk
+{
+public:
+    SmallDisk()
+    {
+        m_mounted = m_dir.isValid()
+            && QProcess::execute(QStringLiteral("mount"), { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                            QStringLiteral("size=8m"), QStringLiteral("tmpfs"), m_dir.path() })
+                == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), m_dir.path() });
+    }
+    bool isMounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    // Takes all the space but `free` bytes.
+    bool fillLeaving(qint64 free)
+    {
+        QFile filler(QDir(m_dir.path()).filePath(QStringLiteral("relleno")));
+        if (!filler.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(4096, 'x');
+        const qint64 available = QStorageInfo(m_dir.path()).bytesAvailable();
+        for (qint64 written = 0; written + block.size() <= available - free; written += block.size())
+            filler.write(block);
+        return filler.flush();
+    }
+    void release() { QFile::remove(QDir(m_dir.path()).filePath(QStringLiteral("relleno"))); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
 // A desk with a company, one contracting party, one vehicle and two drivers, and the default pictures.
 struct IssuingDesk : IssueDesk {
-    IssuingDesk()
+    explicit IssuingDesk(const QString &folderIn = QString(), bool withCompany = true)
+        : IssueDesk(withCompany, folderIn)
     {
         writeDefaultPictures(folder.path());
         addContratante(QStringLiteral("900555"), QStringLiteral("COLEGIO ANDINO"));
@@ -69,6 +115,16 @@ struct IssuingDesk : IssueDesk {
     {
         QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
         settle();
+    }
+
+    // Nothing stored, no counter moved, no document or scratch file left, the screen as it was.
+    void checkNothingStored(issue::Expedicion *screen)
+    {
+        QCOMPARE(rows(), 0);
+        QCOMPARE(counter(), QStringLiteral("0000"));
+        QCOMPARE(QDir(folder.file(QStringLiteral("pdf"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(issue(), screen);
+        QCOMPARE(control(screen, "Text2(0)")->text(), QStringLiteral("900555"));
     }
 
     int rows() { return folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(); }
@@ -114,7 +170,7 @@ private slots:
         QCOMPARE(desk.session().modo, 0);
         QCOMPARE(QGuiApplication::clipboard()->text(), number);
 
-        const QString host = output::InstallationSettings::load(desk.folder.path()).verificationHost;
+        const QString host = kTestHost;
         const QString address = QStringLiteral("https://") + host + QStringLiteral("/zolb/") + number + QStringLiteral(".pdf");
         QFile batch(desk.folder.file(QStringLiteral("generaqr.bat")));
         QVERIFY(batch.open(QIODevice::ReadOnly));
@@ -183,20 +239,131 @@ private slots:
     void failedQrCodeStoresNothing()
     {
         IssuingDesk desk;
-        output::InstallationSettings::load(desk.folder.path());
-        {
-            QSettings ini(desk.folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("qr/codificador"), QStringLiteral("/nonexistent/encoder"));
-        }
+        QSettings(desk.folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("qr/codificador"), QStringLiteral("/nonexistent/encoder"));
         issue::Expedicion *screen = desk.fill();
         desk.prompter().clear();
         desk.grabar(screen);
         QCOMPARE(desk.prompter().count(), 1);
         QCOMPARE(desk.prompter().shown().first().icon, MessageIcon::Critical);
-        QCOMPARE(desk.rows(), 0);
-        QCOMPARE(desk.counter(), QStringLiteral("0000"));
-        QVERIFY(!QFile::exists(desk.folder.file(QStringLiteral("QR.jpg"))));
-        QCOMPARE(desk.issue(), screen);
+        desk.checkNothingStored(screen);
+    }
+
+    // Whatever stops the document stops the save before anything is stored or the counter moves.
+    void aDocumentThatCannotBeMadeStoresNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message"); // a part of what the operator reads
+        QTest::newRow("logo picture missing") << "logo" << "No se pudo cargar la imagen";
+        QTest::newRow("disk nearly full") << "disk" << "No se guardó el extracto.";
+        QTest::newRow("settings file deleted") << "no ini" << "No se encontró el archivo de configuración";
+        QTest::newRow("settings file emptied") << "empty ini" << "Falta el sitio de verificación en";
+        QTest::newRow("example site left") << "example ini" << "es todavía el de ejemplo";
+    }
+    void aDocumentThatCannotBeMadeStoresNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        std::unique_ptr<SmallDisk> disk;
+        if (fault == QLatin1String("disk")) {
+            disk = std::make_unique<SmallDisk>();
+            if (!disk->isMounted())
+                QSKIP("a small disk needs root to mount it");
+        }
+        IssuingDesk desk(disk ? disk->path() : QString());
+        issue::Expedicion *screen = desk.fill();
+        const QString ini = desk.folder.file(QStringLiteral("zolb.ini"));
+        if (fault == QLatin1String("logo"))
+            QVERIFY(QFile::remove(desk.folder.file(QStringLiteral("logo.jpg"))));
+        if (fault == QLatin1String("no ini"))
+            QVERIFY(QFile::remove(ini));
+        if (fault == QLatin1String("empty ini"))
+            QVERIFY(QFile(ini).resize(0));
+        if (fault == QLatin1String("example ini"))
+            QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("verificacion/host"), QStringLiteral("verificacion.example.com"));
+        const QByteArray iniBefore = readFile(ini);
+        if (disk)
+            QVERIFY(disk->fillLeaving(48 * 1024));
+        desk.prompter().clear();
+
+        desk.grabar(screen);
+        QVERIFY2(desk.prompter().lastText().contains(message), qPrintable(desk.prompter().lastText()));
+        QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::Critical);
+        QVERIFY(!desk.prompter().texts().contains(QStringLiteral("REGISTRO GUARDADO")));
+        if (disk)
+            disk->release();
+        desk.checkNothingStored(screen);
+        QCOMPARE(readFile(ini), iniBefore); // the settings file is never rewritten
+        QCOMPARE(QFileInfo::exists(ini), fault != QLatin1String("no ini"));
+    }
+
+    void theContractYearEntersTheNumberAsFourDigitsOnly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("four digits") << "2025" << "2025" << true;
+        QTest::newRow("a blank and more digits") << "2025 26" << "2025" << true;
+        QTest::newRow("a sign") << "2026#A" << "2026" << true;
+        QTest::newRow("a path") << "../../X" << "" << false;
+        QTest::newRow("three digits") << "202" << "202" << false;
+    }
+    void theContractYearEntersTheNumberAsFourDigitsOnly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, saved);
+        IssuingDesk desk;
+        issue::Expedicion *screen = desk.fill();
+        QLineEdit *year = control(screen, "Text4(3)");
+        year->setFocus();
+        year->selectAll();
+        QTest::keyClick(year, Qt::Key_Delete);
+        QTest::keyClicks(year, typed);
+        QCOMPARE(year->text(), shown);
+        // Pasted text meets the same rule.
+        QGuiApplication::clipboard()->setText(typed);
+        year->selectAll();
+        year->paste();
+        QCOMPARE(year->text(), shown);
+        control(screen, "Text2(1)")->setFocus();
+        settle();
+        desk.prompter().clear();
+
+        desk.grabar(screen);
+        if (saved) {
+            const QString number = desk.folder.scalar(QStringLiteral("SELECT nzolb FROM zolb")).toString();
+            QCOMPARE(number.mid(9, 4), shown);
+            QVERIFY(QFile::exists(desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf"))));
+            return;
+        }
+        QCOMPARE(desk.prompter().count(), 1);
+        QVERIFY2(desk.prompter().lastText().startsWith(QStringLiteral("El AÑO EXP. CONTRATO debe tener 4 dígitos")),
+                 qPrintable(desk.prompter().lastText()));
+        desk.checkNothingStored(screen);
+    }
+
+    void companyIdentifiersThatAreNotDigitsAreNamed_data()
+    {
+        QTest::addColumn<QString>("resolution");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("resolution with a letter") << "00A4" << "2014" << "La RESOLUCION HABILITACION de la empresa debe tener 4 dígitos";
+        QTest::newRow("short resolution") << "34" << "2014" << "La RESOLUCION HABILITACION de la empresa debe tener 4 dígitos";
+        QTest::newRow("habilitation year with a sign") << "0034" << "20-4" << "El AÑO HABILITACION de la empresa";
+    }
+    void companyIdentifiersThatAreNotDigitsAreNamed()
+    {
+        QFETCH(QString, resolution);
+        QFETCH(QString, year);
+        QFETCH(QString, message);
+        IssuingDesk desk(QString(), false);
+        desk.addCompany(208, resolution, year);
+        issue::Expedicion *screen = desk.fill();
+        desk.prompter().clear();
+        desk.grabar(screen);
+        QVERIFY2(desk.prompter().lastText().startsWith(message), qPrintable(desk.prompter().lastText()));
+        desk.checkNothingStored(screen);
     }
 };
 

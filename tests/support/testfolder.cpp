@@ -26,8 +26,10 @@ bool writeInstalledSettings(const QString &ruta)
     return ini.status() == QSettings::NoError;
 }
 
-TestFolder::TestFolder(Option pictures)
-    : m_connection(QStringLiteral("test%1").arg(++g_connections))
+TestFolder::TestFolder(Option pictures, const QString &parent)
+    : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/zolb-XXXXXX")
+                             : QDir(parent).filePath(QStringLiteral("zolb-XXXXXX")))
+    , m_connection(QStringLiteral("test%1").arg(++g_connections))
 {
     session.ruta = m_dir.path();
     session.prompter = &prompter;

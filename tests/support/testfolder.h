@@ -21,7 +21,8 @@ class TestFolder
 {
 public:
     enum Option { NoPictures = 0, WithPictures = 1 };
-    explicit TestFolder(Option pictures = NoPictures);
+    // parent: where the folder is made; the system's temporary folder when empty.
+    explicit TestFolder(Option pictures = NoPictures, const QString &parent = QString());
     ~TestFolder();
 
     bool isValid() const { return m_valid; }

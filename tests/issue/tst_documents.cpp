@@ -1,0 +1,242 @@
+#include "issue/archive.h"
+#include "issue/extractdocument.h"
+#include "issue/extractsaver.h"
+#include "issue/issueform.h"
+#include "issue/numbering.h"
+#include "issue/pagevalues.h"
+#include "output/documentcheck.h"
+#include "output/qrrun.h"
+#include "store/pendingdocuments.h"
+#include "support/testfolder.h"
+
+#include "app/defaultpictures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace zolb;
+using namespace zolb::issue;
+
+namespace {
+
+const QString kPrefix = QStringLiteral("208003414") + QStringLiteral("2024") + QStringLiteral("0012");
+
+IssueForm sampleForm()
+{
+    IssueForm f;
+    f.objeto = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL");
+    f.tipoServicio = QStringLiteral("ESCOLAR");
+    f.destino = QStringLiteral("BOGOTA - TUNJA");
+    f.fechaInicial = QDate(2024, 3, 5);
+    f.fechaFinal = QDate(2024, 4, 4);
+    f.nit = QStringLiteral("900555");
+    f.razon = QStringLiteral("COLEGIO ANDINO");
+    f.contrato = QStringLiteral("0012");
+    f.placa = QStringLiteral("ABC 123");
+    f.modelo = QStringLiteral("2020");
+    f.marca = QStringLiteral("BUS");
+    f.numInt = QStringLiteral("12");
+    f.numTop = QStringLiteral("T1");
+    f.clase = QStringLiteral("BUSETA");
+    f.vigenciaLicencia = QStringLiteral("01/01/2030");
+    f.conductores = { { QStringLiteral("111"), QStringLiteral("LUIS"), QStringLiteral("L1"), QStringLiteral("01/01/2030") } };
+    return f;
+}
+
+// Saves extracts the way the issue screen does: the next number, its QR code, its document under a
+// scratch name, the row and counter together, then the document in its place. count 0: until killed.
+int saveExtracts(const QString &ruta, int count)
+{
+    const QString connection = QStringLiteral("saver");
+    if (!store::openProgramDatabase(ruta, connection).usable())
+        return 2;
+    const store::Database database(connection);
+    const output::DocumentSettings settings = output::loadDocumentSettings(ruta, output::QrHost::Save);
+    if (!settings)
+        return 3;
+    ExtractSaver saver(database);
+    for (int saved = 0; count == 0 || saved < count;) {
+        const QString counter = saver.readCounter().value_or(QString());
+        IssueForm form = sampleForm();
+        form.consecutivo = consecutiveAfter(counter.toLongLong());
+        form.numero = kPrefix + form.consecutivo;
+        const output::QrResult qr = output::QrRun(ruta, *settings.settings).run(form.numero, output::QrHost::Save);
+        const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
+        output::DatosExtracto page = storedExtractPage(database, record);
+        page.qrCode = qr.image;
+        ExtractDocument document(ruta, *settings.settings);
+        if (!qr || !document.prepare(page, qr.address))
+            return 4;
+        switch (saver.storeNew(record, counter, form.consecutivo)) {
+        case ExtractSaver::Outcome::Saved:
+            if (!document.place())
+                return 5;
+            saver.documentPlaced(form.numero);
+            ++saved;
+            break;
+        case ExtractSaver::Outcome::NumberTaken:
+            break; // the other program took it: the next one
+        case ExtractSaver::Outcome::Failed:
+            return 6;
+        }
+    }
+    return 0;
+}
+
+// A program folder as an office has it: company, pictures, settings.
+struct Office {
+    test::TestFolder folder { test::TestFolder::WithPictures };
+    Office()
+    {
+        folder.exec(QStringLiteral("INSERT INTO empresa (nit, razon, direccion_t, resolucion_t, Year) VALUES "
+                                   "('900123', 'TRANSPORTES ANDINOS', 208, '0034', '2014')"));
+    }
+    const store::Database &database() { return folder.session.database; }
+    output::InstallationSettings settings() { return output::InstallationSettings::load(folder.path()); }
+    QString pdfFolder() { return folder.file(QStringLiteral("pdf")); }
+    QStringList scratchFiles() { return QDir(pdfFolder()).entryList({ QStringLiteral(".zolb-*") }, QDir::Files | QDir::Hidden); }
+    ArchiveReport check() { return checkArchive(database(), folder.path(), settings(), false); }
+    QProcess *startSaving(int count)
+    {
+        auto *child = new QProcess;
+        child->start(QCoreApplication::applicationFilePath(),
+                     { QStringLiteral("--guardar"), folder.path(), QString::number(count) });
+        return child;
+    }
+};
+
+QStringList problemsOf(const ArchiveReport &report)
+{
+    QStringList found;
+    for (const ArchiveFinding &f : report.findings)
+        found.append(f.nzolb + QStringLiteral(": ") + f.problem);
+    return found;
+}
+
+} // namespace
+
+class TestDocuments : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aStoredExtractWithoutItsDocumentIsMadeAtStart()
+    {
+        Office office;
+        // What a program stopped between the commit and the rename leaves: the row and its mark.
+        IssueForm form = sampleForm();
+        form.consecutivo = QStringLiteral("0001");
+        form.numero = kPrefix + form.consecutivo;
+        ExtractSaver saver(office.database());
+        QCOMPARE(saver.storeNew(extractRecord(form, QDate::currentDate()), QStringLiteral("0000"), form.consecutivo),
+                 ExtractSaver::Outcome::Saved);
+        QCOMPARE(office.check().findings.size(), 1);
+
+        QCOMPARE(remakeDocumentsAtStart(office.database(), office.folder.path()), QString());
+        const ArchiveReport after = office.check();
+        QVERIFY2(after.sound(), qPrintable(problemsOf(after).join(QLatin1Char('\n'))));
+        QVERIFY(store::pendingDocuments(office.database().connection()).isEmpty());
+    }
+
+    void killedWhileSavingLeavesOnlyWholeDocumentsOnceRestarted()
+    {
+        Office office;
+        for (int round = 0; round < 12; ++round) {
+            std::unique_ptr<QProcess> child(office.startSaving(0));
+            QVERIFY(child->waitForStarted());
+            QTest::qWait(150 + QRandomGenerator::global()->bounded(250));
+            child->kill();
+            child->waitForFinished();
+        }
+        const int stored = office.folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt();
+        QVERIFY2(stored > 0, "the children stored nothing before they were killed");
+        QTest::qWait(2100); // scratch files of the dead become old enough to be told from a new one's
+        QCOMPARE(remakeDocumentsAtStart(office.database(), office.folder.path()), QString());
+        const ArchiveReport report = office.check();
+        QCOMPARE(report.checked, stored);
+        QVERIFY2(report.sound(), qPrintable(problemsOf(report).join(QLatin1Char('\n'))));
+        QCOMPARE(office.scratchFiles(), QStringList());
+        QCOMPARE(QDir(office.pdfFolder()).entryList(QDir::Files).size(), stored);
+    }
+
+    void twoProgramsSaveIntoOneFolder()
+    {
+        Office office;
+        constexpr int each = 25;
+        std::unique_ptr<QProcess> first(office.startSaving(each));
+        std::unique_ptr<QProcess> second(office.startSaving(each));
+        for (QProcess *child : { first.get(), second.get() }) {
+            QVERIFY(child->waitForFinished(240000));
+            QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child->exitCode(), 0); // no save refused because of the other program
+        }
+        QCOMPARE(office.folder.scalar(QStringLiteral("SELECT count(DISTINCT nzolb) FROM zolb")).toInt(), 2 * each);
+        QCOMPARE(office.folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
+                 QStringLiteral("00%1").arg(2 * each));
+        // Every document shows its own number and carries its own code, read from the PDF itself.
+        const ArchiveReport report = office.check();
+        QCOMPARE(report.checked, 2 * each);
+        QVERIFY2(report.sound(), qPrintable(problemsOf(report).join(QLatin1Char('\n'))));
+        QCOMPARE(office.scratchFiles(), QStringList());
+    }
+
+    void archiveCheckFindsAndRepairsEveryFault()
+    {
+        Office office;
+        std::unique_ptr<QProcess> child(office.startSaving(4));
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+        const QString first = office.pdfFolder() + QStringLiteral("/") + kPrefix + QStringLiteral("0001.pdf");
+        const QString second = office.pdfFolder() + QStringLiteral("/") + kPrefix + QStringLiteral("0002.pdf");
+        const QString third = office.pdfFolder() + QStringLiteral("/") + kPrefix + QStringLiteral("0003.pdf");
+        QVERIFY(QFile::remove(first));
+        QFile cut(second); // as a full disk leaves it
+        QVERIFY(cut.open(QIODevice::ReadWrite));
+        QVERIFY(cut.resize(cut.size() / 3));
+        cut.close();
+        QVERIFY(QFile::remove(third)); // another extract's document under its name
+        QVERIFY(QFile::copy(office.pdfFolder() + QStringLiteral("/") + kPrefix + QStringLiteral("0004.pdf"), third));
+
+        auto run = [&office](const QStringList &arguments, QString *output) {
+            QProcess zolb;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ZOLB_RUTA"), office.folder.path());
+            zolb.setProcessEnvironment(environment);
+            zolb.start(QStringLiteral(ZOLB_EXECUTABLE), arguments);
+            zolb.waitForFinished(120000);
+            *output = QString::fromUtf8(zolb.readAllStandardOutput());
+            return zolb.exitCode();
+        };
+        QString output;
+        QCOMPARE(run({ QStringLiteral("--verificar") }, &output), 1);
+        for (const char *consecutive : { "0001", "0002", "0003" })
+            QVERIFY2(output.contains(kPrefix + QLatin1String(consecutive) + QStringLiteral(": ")), qPrintable(output));
+        QVERIFY2(!output.contains(kPrefix + QStringLiteral("0004: ")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("4 extractos revisados, 3 con documento defectuoso o ausente.")),
+                 qPrintable(output));
+
+        QCOMPARE(run({ QStringLiteral("--verificar"), QStringLiteral("--reparar") }, &output), 0);
+        QVERIFY2(output.contains(QStringLiteral(", 3 rehechos.")), qPrintable(output));
+        QCOMPARE(run({ QStringLiteral("--verificar") }, &output), 0);
+        QVERIFY2(output.contains(QStringLiteral("4 extractos revisados, 0 con documento defectuoso o ausente.")),
+                 qPrintable(output));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--guardar") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication application(argc, argv);
+        return saveExtracts(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
+    }
+    QGuiApplication application(argc, argv);
+    TestDocuments test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_documents.moc"
