@@ -33,11 +33,11 @@ void benchCheckDocument(const QString &document)
 {
     const QString number = QFileInfo(document).completeBaseName();
     static bool warned = false;
-    const output::DocumentCheck check =
-        output::checkExtractDocument(document, number, output::verificationAddress(kHost, number));
-    if (!check.ok && !warned) {
+    static const output::DocumentCheck checker;
+    const output::DocumentCheckResult check = checker.check(document, number, output::verificationAddress(kHost, number));
+    if (!check && !warned) {
         warned = true;
-        std::printf("  (the document check failed: %s)\n", qPrintable(check.problem));
+        std::printf("  (the document check failed: %s)\n", qPrintable(check.detail));
     }
 }
 

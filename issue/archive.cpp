@@ -137,13 +137,14 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
         output::removeAbandonedScratchFiles(QDir(ruta).filePath(output::kPdfFolder));
     const QStringList numbers = storedNumbers(database, &report.storeFailed);
     const int total = int(numbers.size());
+    const output::DocumentCheck checker; // one QR reader for the whole walk
     for (const QString &nzolb : numbers) {
         const QString address = output::verificationAddress(settings, output::QrHost::Save, nzolb);
-        const output::DocumentCheck check =
-            output::checkExtractDocument(ExtractDocument::documentPath(ruta, nzolb), nzolb, address);
+        const output::DocumentCheckResult check =
+            checker.check(ExtractDocument::documentPath(ruta, nzolb), nzolb, address);
         ++report.checked;
-        if (!check.ok) {
-            ArchiveFinding finding { nzolb, check.problem, false, {} };
+        if (!check) {
+            ArchiveFinding finding { nzolb, check.detail, false, {} };
             if (repair)
                 finding.repaired = remakeDocument(database, ruta, settings, nzolb, &finding.repairProblem);
             report.findings.append(finding);

@@ -51,10 +51,10 @@ bool ExtractDocument::prepare(const output::DatosExtracto &page, const QString &
     if (!m_pdf->finish())
         return fail(m_pdf->errorString());
     if (m_checked) {
-        const output::DocumentCheck check = output::checkExtractDocument(m_pdf->scratchPath(), page.numextracto, address);
-        if (!check.ok)
+        const output::DocumentCheckResult check = m_check.check(m_pdf->scratchPath(), page.numextracto, address);
+        if (!check)
             return fail(QStringLiteral("El documento PDF del extracto %1 salió defectuoso: %2")
-                            .arg(page.numextracto, check.problem));
+                            .arg(page.numextracto, check.detail));
     }
     return true;
 }

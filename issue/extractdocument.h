@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/datosextracto.h"
+#include "output/documentcheck.h"
 #include "output/installationsettings.h"
 #include "output/scratchpdf.h"
 
@@ -47,6 +48,7 @@ private:
     QString m_path;
     QString m_routeAsDrawn;
     QString m_message;
+    output::DocumentCheck m_check;
     bool m_checked = true;
 };
 

@@ -1,7 +1,68 @@
 #pragma once
-// Stand-in until the document check lands.
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
 namespace zolb::output {
-struct DocumentCheck { bool ok = true; QString problem; };
-inline DocumentCheck checkExtractDocument(const QString &, const QString &, const QString &) { return {}; }
-}
+
+// The texts of every QR code zbar finds in image, in the order it reports them.
+QStringList decodeQrCodes(const QImage &image);
+// The text of the first QR code in image; nullopt when none can be read.
+std::optional<QString> decodeQrCode(const QImage &image);
+
+// What is wrong with an extract's PDF, in the order the check looks.
+enum class DocumentProblem {
+    None,
+    Missing,        // no file at the path, or it cannot be read
+    Incomplete,     // not a whole PDF: no header, trailer, cross-reference or end mark
+    DoesNotOpen,    // a PDF reader refuses it, or it has not exactly one page
+    NumberMissing,  // the page's text does not hold the extract number
+    QrUnreadable,   // no QR code can be read where the page draws it
+    QrOtherAddress, // the QR code leads somewhere else
+};
+
+struct DocumentCheckResult {
+    DocumentProblem problem = DocumentProblem::None;
+    QString detail;  // one Spanish sentence for the operator; empty when the file is good
+    QString decoded; // what the QR code holds, when it could be read
+
+    bool ok() const { return problem == DocumentProblem::None; }
+    explicit operator bool() const { return ok(); }
+};
+
+// A short Spanish label of a problem ("PDF incompleto"), for a line of an archive listing.
+QString problemLabel(DocumentProblem problem);
+
+// Checks the one-page PDF of an extract: a whole file that opens, shows its number and carries a
+// QR code of its verification address. Holds the QR reader between files: keep one per thread
+// when many files are checked.
+class DocumentCheck
+{
+public:
+    DocumentCheck();
+    ~DocumentCheck();
+    DocumentCheck(const DocumentCheck &) = delete;
+    DocumentCheck &operator=(const DocumentCheck &) = delete;
+
+    DocumentCheckResult check(const QString &pdfPath, const QString &number, const QString &address) const;
+
+    // Where the page draws its header QR code, in millimetres from the top-left of the page.
+    static QRectF qrArea();
+    // The reasons bytes are not a whole PDF file; empty when they are.
+    static QString structureProblem(const QByteArray &bytes);
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> m_reader;
+};
+
+// One check with a reader of its own.
+DocumentCheckResult checkExtractDocument(const QString &pdfPath, const QString &number, const QString &address);
+
+} // namespace zolb::output

@@ -1,7 +1,7 @@
 #include "output/qrrun.h"
 
 #include "output/qrcode.h"
-#include "output/qrdecode.h"
+#include "output/documentcheck.h"
 
 #include <QBuffer>
 #include <QDir>

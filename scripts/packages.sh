@@ -2,7 +2,8 @@
 ZOLB_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev
-  libqrencode-dev libzbar-dev
+  libqrencode-dev
+  libpoppler-qt6-dev libzbar-dev
   fonts-liberation fonts-dejavu-core
 )
 # Only the tests read PDFs and QR codes back, and compare with outside encoders.

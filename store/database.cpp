@@ -4,11 +4,25 @@
 #include "store/pendingdocuments.h"
 #include "store/schema.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QtEndian>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace zolb::store {
 
@@ -44,12 +58,30 @@ QString databasePath(const QString &ruta)
 
 namespace {
 
-bool hasSqliteHeader(const QString &path)
+constexpr int kHeaderSize = 100;          // SQLite's file header
+constexpr int kApplicationIdOffset = 68;  // big-endian 32-bit application_id inside it
+constexpr qint64 kStaleScratchAgeSecs = 60;
+
+// "zolb.mdb.nueva-<pid>-<random>", and its journal while the schema is written.
+const QString kScratchInfix = QStringLiteral(".nueva-");
+
+QString scratchPrefix()
+{
+    return QLatin1String(kDatabaseFileName) + kScratchInfix;
+}
+
+// Ownership is read from the raw header bytes: opening a file through SQLite could roll a hot
+// journal back into it before we know whose it is.
+bool headerIsOurs(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+    const QByteArray header = file.read(kHeaderSize);
+    if (header.size() < kHeaderSize || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return false;
+    const quint32 id = qFromBigEndian<quint32>(header.constData() + kApplicationIdOffset);
+    return id == quint32(kApplicationId);
 }
 
 QSqlDatabase addConnection(const QString &path, const QString &connectionName, bool readOnly)
@@ -70,12 +102,25 @@ void tuneForReading(QSqlDatabase &db)
     query.exec(QStringLiteral("PRAGMA cache_size = -16000"));
 }
 
-int applicationId(QSqlDatabase &db)
+// The first read also rolls back a write that a crash cut short; *error is set when it fails.
+int applicationId(QSqlDatabase &db, QString *error)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA application_id")) || !query.next())
+    if (!query.exec(QStringLiteral("PRAGMA application_id")) || !query.next()) {
+        *error = query.lastError().text();
         return 0;
+    }
     return query.value(0).toInt();
+}
+
+bool hasEveryTable(const QSqlDatabase &db)
+{
+    const QStringList present = db.tables();
+    for (const QString &table : tableNames()) {
+        if (!present.contains(table, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
 }
 
 OpenResult failure(OpenStatus status, const QString &message, const QString &connectionName)
@@ -84,68 +129,166 @@ OpenResult failure(OpenStatus status, const QString &message, const QString &con
     return { status, message };
 }
 
-} // namespace
+// Moves from to to unless to exists; atomic, so a file another program placed meanwhile is never
+// replaced (QFile::rename would fall back to copying over it).
+bool renameWithoutReplacing(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_WRITE_THROUGH);
+#else
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+#endif
+    // File systems without renameat2: a hard link is refused just as atomically when to exists.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+#endif
+}
 
-OpenResult openProgramDatabase(const QString &ruta, const QString &connectionName)
+// The rename is only durable once the folder's entry is on disk too.
+void syncFolder(const QString &folder)
+{
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+void removeScratch(const QString &scratch)
+{
+    QFile::remove(scratch + QStringLiteral("-journal"));
+    QFile::remove(scratch);
+}
+
+enum class Placed { Ours, Theirs, Failed };
+
+// Builds the database under a name of this process alone and moves it into place whole, so a
+// start killed half-way leaves either no zolb.mdb or a complete one.
+Placed createInPlace(const QString &ruta, QString *error)
+{
+    const QString path = databasePath(ruta);
+    const QString unique = QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid())
+                               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString scratch = QDir(ruta).filePath(scratchPrefix() + unique);
+    const QString connection = QStringLiteral("zolb-creacion-") + QFileInfo(scratch).fileName();
+    bool built = false;
+    {
+        QSqlDatabase db = addConnection(scratch, connection, false);
+        built = db.open() && registerTextCollation(db) && createSchema(db, error);
+        if (!built && error->isEmpty())
+            *error = db.lastError().text();
+        db.close(); // the journal goes with the connection
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!built) {
+        removeScratch(scratch);
+        return Placed::Failed;
+    }
+    if (renameWithoutReplacing(scratch, path)) {
+        syncFolder(ruta);
+        return Placed::Ours;
+    }
+    removeScratch(scratch);
+    if (QFileInfo::exists(path))
+        return Placed::Theirs; // another start was quicker: its file is whole as well
+    *error = QStringLiteral("no se pudo dar a la base de datos su nombre definitivo");
+    return Placed::Failed;
+}
+
+// Scratch databases of starts that died before moving theirs into place. A minute is far longer
+// than a creation takes, so a program starting at the same moment keeps its own.
+void removeStaleScratch(const QString &ruta)
+{
+    const QDir folder(ruta);
+    static const QRegularExpression name(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(scratchPrefix()) + QStringLiteral("\\d+-[0-9a-f]+(-journal)?")));
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-kStaleScratchAgeSecs);
+    const QFileInfoList entries = folder.entryInfoList({ scratchPrefix() + QLatin1Char('*') },
+                                                        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (name.match(entry.fileName()).hasMatch() && entry.lastModified().toUTC() < limit)
+            QFile::remove(entry.filePath());
+    }
+}
+
+OpenResult openOrCreate(const QString &ruta, const QString &connectionName, bool retried)
 {
     const QString path = databasePath(ruta);
     const QString shownPath = QDir::toNativeSeparators(path);
     closeDatabase(connectionName);
+    removeStaleScratch(ruta);
 
+    bool created = false;
     if (!QFileInfo::exists(path)) {
-        QSqlDatabase db = addConnection(path, connectionName, false);
         QString error;
-        if (!db.open() || !registerTextCollation(db) || !createSchema(db, &error)) {
-            if (error.isEmpty())
-                error = db.lastError().text();
-            db.close();
-            db = QSqlDatabase(); // let go before the connection is removed
-            QFile::remove(path); // only the file we started a moment ago
+        const Placed placed = createInPlace(ruta, &error);
+        if (placed == Placed::Failed)
             return failure(OpenStatus::Failed,
                            QStringLiteral("No se pudo crear la base de datos %1:\n%2").arg(shownPath, error),
                            connectionName);
-        }
-        tuneForReading(db);
-        ensurePendingDocumentsTable(db);
-        return { OpenStatus::Created, {} };
+        created = placed == Placed::Ours;
     }
 
-    const QString notOurs = QStringLiteral("El archivo %1 no es una base de datos de este programa "
-                                           "(formato antiguo o archivo dañado).\n"
-                                           "No se ha modificado. Retírelo o reemplácelo por una base "
-                                           "de datos válida y vuelva a iniciar el programa.")
-                                .arg(shownPath);
-    if (!hasSqliteHeader(path))
-        return failure(OpenStatus::NotOurs, notOurs, connectionName);
+    // Nothing has touched the file yet, so saying so is true.
+    if (!headerIsOurs(path))
+        return failure(OpenStatus::NotOurs,
+                       QStringLiteral("El archivo %1 no es una base de datos de este programa "
+                                      "(formato antiguo o archivo dañado).\n"
+                                      "No se ha modificado. Retírelo o reemplácelo por una base "
+                                      "de datos válida y vuelva a iniciar el programa.")
+                           .arg(shownPath),
+                       connectionName);
 
-    // Look before writing: the file is first opened read-only. A save cut short by a crash leaves
-    // a journal that only a writing connection can roll back, so then the look is taken writing.
+    // Ours: a write cut short by a crash may now be rolled back by the first read.
     const bool interruptedWrite = QFileInfo::exists(path + QStringLiteral("-journal"));
-    bool ours = false;
-    {
-        QSqlDatabase probe = addConnection(path, connectionName, !interruptedWrite);
-        ours = probe.open() && applicationId(probe) == kApplicationId;
-        probe.close();
-    }
-    closeDatabase(connectionName);
-    if (!ours)
-        return failure(OpenStatus::NotOurs, notOurs, connectionName);
-
     const bool readOnly = !QFileInfo(path).isWritable();
     QSqlDatabase db = addConnection(path, connectionName, readOnly);
-    if (!db.open() || !registerTextCollation(db)) {
-        const QString error = db.lastError().text();
+    QString error;
+    if (!db.open() || !registerTextCollation(db))
+        error = db.lastError().text();
+    const int id = error.isEmpty() ? applicationId(db, &error) : 0;
+    if (!error.isEmpty()) {
         db = QSqlDatabase();
         return failure(OpenStatus::Failed,
                        QStringLiteral("No se pudo abrir la base de datos %1:\n%2").arg(shownPath, error),
                        connectionName);
     }
+    if (id != kApplicationId || !hasEveryTable(db)) {
+        db = QSqlDatabase();
+        closeDatabase(connectionName);
+        // An earlier version created the file in place: a start killed then leaves a journal whose
+        // roll-back empties the file. Nothing is lost by making the database afresh.
+        if (interruptedWrite && QFileInfo(path).size() == 0 && !retried && QFile::remove(path))
+            return openOrCreate(ruta, connectionName, true);
+        const QString undone = interruptedWrite && !readOnly
+            ? QStringLiteral("Al abrirla se deshizo una escritura interrumpida y quedó sin sus tablas. ")
+            : QString();
+        return failure(OpenStatus::Failed,
+                       QStringLiteral("La base de datos %1 está incompleta. %2"
+                                      "Reemplácela por una copia de seguridad y vuelva a iniciar el programa.")
+                           .arg(shownPath, undone),
+                       connectionName);
+    }
     tuneForReading(db);
     if (!readOnly && !ensurePendingDocumentsTable(db)) {
-        const QString error = db.lastError().text();
+        const QString detail = db.lastError().text();
         db = QSqlDatabase();
         return failure(OpenStatus::Failed,
-                       QStringLiteral("No se pudo preparar la base de datos %1:\n%2").arg(shownPath, error),
+                       QStringLiteral("No se pudo preparar la base de datos %1:\n%2").arg(shownPath, detail),
                        connectionName);
     }
     if (readOnly)
@@ -153,7 +296,14 @@ OpenResult openProgramDatabase(const QString &ruta, const QString &connectionNam
                  QStringLiteral("La base de datos %1 es de solo lectura: puede consultarse, "
                                 "pero no se guardará ningún cambio.")
                      .arg(shownPath) };
-    return { OpenStatus::Opened, {} };
+    return { created || retried ? OpenStatus::Created : OpenStatus::Opened, {} };
+}
+
+} // namespace
+
+OpenResult openProgramDatabase(const QString &ruta, const QString &connectionName)
+{
+    return openOrCreate(ruta, connectionName, false);
 }
 
 void closeDatabase(const QString &connectionName)

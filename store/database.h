@@ -43,8 +43,11 @@ struct OpenResult {
 inline constexpr const char *kDatabaseFileName = "zolb.mdb";
 QString databasePath(const QString &ruta);
 
-// Opens ruta/zolb.mdb under the given connection name, creating it with its tables and the
-// counter row when it does not exist. A file that is not this program's database is left untouched.
+// Opens ruta/zolb.mdb under the given connection name. When it does not exist it is built under a
+// scratch name in ruta and moved into place whole (a file another start placed meanwhile wins), so an
+// interrupted first start leaves no half-made database. Whether a file is ours is read from its header
+// before anything opens it: a file that is not this program's database is never changed.
+// Scratch files of starts that died more than a minute ago are removed.
 OpenResult openProgramDatabase(const QString &ruta, const QString &connectionName);
 
 void closeDatabase(const QString &connectionName);

@@ -1,6 +1,6 @@
 #include "output/installationsettings.h"
 #include "output/qrcode.h"
-#include "output/qrdecode.h"
+#include "output/documentcheck.h"
 #include "output/qrrun.h"
 #include "output/qrstep.h"
 #include "support/testfolder.h"

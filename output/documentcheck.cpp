@@ -1,0 +1,245 @@
+#include "output/documentcheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <poppler-qt6.h>
+#include <zbar.h>
+
+#include <mutex>
+
+namespace zolb::output {
+
+namespace {
+
+using namespace zbar; // in C++ its C interface lives in this namespace
+
+constexpr double kMmPerInch = 25.4;
+// The header's QR image on the page (drawHeader), and the white around it that a reader needs.
+constexpr double kQrX = 120;
+constexpr double kQrY = 19;
+constexpr double kQrSide = 32;
+constexpr double kQrSlack = 3;
+// About four pixels a module for the 49-module symbol of an extract address: crisp, and cheap.
+constexpr double kRegionDpi = 150;
+constexpr double kPageDpi = 150;
+// The end of a PDF file holds "startxref", the offset and "%%EOF" within its last kilobyte.
+constexpr int kTailSize = 1024;
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void ignorePopplerMessages(const QString &, const QVariant &) {}
+
+// Poppler describes every damaged object on stderr; the check gives its own answer instead.
+void quietPoppler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction(ignorePopplerMessages, QVariant()); });
+}
+
+// zbar's image scanner, set to look for QR codes only.
+class QrScanner
+{
+public:
+    QrScanner()
+        : m_scanner(zbar_image_scanner_create())
+    {
+        zbar_image_scanner_set_config(m_scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+        zbar_image_scanner_set_config(m_scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    }
+    ~QrScanner() { zbar_image_scanner_destroy(m_scanner); }
+    QrScanner(const QrScanner &) = delete;
+    QrScanner &operator=(const QrScanner &) = delete;
+
+    QStringList scan(const QImage &image) const;
+
+private:
+    zbar_image_scanner_t *m_scanner;
+};
+
+QStringList QrScanner::scan(const QImage &image) const
+{
+    if (image.isNull())
+        return {};
+    const QImage grey = image.format() == QImage::Format_Grayscale8
+        ? image
+        : image.convertToFormat(QImage::Format_Grayscale8);
+    // zbar wants rows without padding.
+    QByteArray pixels;
+    const int width = grey.width();
+    const int height = grey.height();
+    if (grey.bytesPerLine() == width) {
+        pixels = QByteArray::fromRawData(reinterpret_cast<const char *>(grey.constBits()), width * height);
+    } else {
+        pixels.resize(qsizetype(width) * height);
+        for (int y = 0; y < height; ++y)
+            memcpy(pixels.data() + qsizetype(y) * width, grey.constScanLine(y), width);
+    }
+
+    zbar_image_t *frame = zbar_image_create();
+    zbar_image_set_format(frame, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(frame, unsigned(width), unsigned(height));
+    zbar_image_set_data(frame, pixels.constData(), unsigned(pixels.size()), nullptr);
+    QStringList texts;
+    if (zbar_scan_image(m_scanner, frame) > 0) {
+        for (const zbar_symbol_t *symbol = zbar_image_first_symbol(frame); symbol;
+             symbol = zbar_symbol_next(symbol)) {
+            if (zbar_symbol_get_type(symbol) == ZBAR_QRCODE)
+                texts << QString::fromUtf8(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
+        }
+    }
+    zbar_image_destroy(frame);
+    return texts;
+}
+
+DocumentCheckResult problem(DocumentProblem kind, const QString &detail, const QString &decoded = {})
+{
+    return { kind, detail, decoded };
+}
+
+} // namespace
+
+struct DocumentCheck::Reader {
+    QrScanner scanner;
+};
+
+QStringList decodeQrCodes(const QImage &image)
+{
+    return QrScanner().scan(image);
+}
+
+std::optional<QString> decodeQrCode(const QImage &image)
+{
+    const QStringList texts = decodeQrCodes(image);
+    if (texts.isEmpty())
+        return std::nullopt;
+    return texts.first();
+}
+
+QString problemLabel(DocumentProblem problem)
+{
+    switch (problem) {
+    case DocumentProblem::None:
+        return QStringLiteral("correcto");
+    case DocumentProblem::Missing:
+        return QStringLiteral("falta el archivo");
+    case DocumentProblem::Incomplete:
+        return QStringLiteral("PDF incompleto");
+    case DocumentProblem::DoesNotOpen:
+        return QStringLiteral("PDF que no abre");
+    case DocumentProblem::NumberMissing:
+        return QStringLiteral("sin su número");
+    case DocumentProblem::QrUnreadable:
+        return QStringLiteral("código QR ilegible");
+    case DocumentProblem::QrOtherAddress:
+        return QStringLiteral("código QR de otra dirección");
+    }
+    return {};
+}
+
+DocumentCheck::DocumentCheck()
+    : m_reader(std::make_unique<Reader>())
+{
+    quietPoppler();
+}
+
+DocumentCheck::~DocumentCheck() = default;
+
+QRectF DocumentCheck::qrArea()
+{
+    return { kQrX, kQrY, kQrSide, kQrSide };
+}
+
+QString DocumentCheck::structureProblem(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("%PDF-"))
+        return QStringLiteral("no empieza como un PDF");
+    const qsizetype tailStart = qMax<qsizetype>(0, bytes.size() - kTailSize);
+    const QByteArray tail = bytes.mid(tailStart);
+    const qsizetype eof = tail.lastIndexOf("%%EOF");
+    if (eof < 0 || !tail.mid(eof + 5).trimmed().isEmpty())
+        return QStringLiteral("le falta la marca de fin %%EOF: está cortado");
+    const qsizetype startxref = tail.lastIndexOf("startxref", eof);
+    if (startxref < 0)
+        return QStringLiteral("le falta la referencia a su tabla de objetos (startxref)");
+    bool number = false;
+    const qint64 offset = tail.mid(startxref + 9, eof - startxref - 9).trimmed().toLongLong(&number);
+    if (!number || offset <= 0 || offset >= bytes.size())
+        return QStringLiteral("su referencia a la tabla de objetos apunta fuera del archivo");
+    // A table of the classic kind, or a cross-reference stream object.
+    static const QRegularExpression object(QStringLiteral("^\\d+\\s+\\d+\\s+obj\\b"));
+    const QByteArray target = bytes.mid(offset, 32);
+    if (!target.startsWith("xref") && !object.match(QString::fromLatin1(target)).hasMatch())
+        return QStringLiteral("su referencia a la tabla de objetos no lleva a ella");
+    return {};
+}
+
+DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &number,
+                                         const QString &address) const
+{
+    QFile file(pdfPath);
+    if (!file.exists())
+        return problem(DocumentProblem::Missing, QStringLiteral("No existe el archivo %1.").arg(shown(pdfPath)));
+    if (!file.open(QIODevice::ReadOnly))
+        return problem(DocumentProblem::Missing,
+                       QStringLiteral("No se pudo leer el archivo %1: %2.").arg(shown(pdfPath), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    // Poppler mends broken files silently, so the structure is looked at first.
+    const QString broken = structureProblem(bytes);
+    if (!broken.isEmpty())
+        return problem(DocumentProblem::Incomplete,
+                       QStringLiteral("El archivo %1 no es un PDF completo: %2.").arg(shown(pdfPath), broken));
+
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
+    if (!document || document->isLocked())
+        return problem(DocumentProblem::DoesNotOpen,
+                       QStringLiteral("El archivo %1 no se puede abrir como PDF.").arg(shown(pdfPath)));
+    if (document->numPages() != 1)
+        return problem(DocumentProblem::DoesNotOpen,
+                       QStringLiteral("El archivo %1 tiene %2 páginas; un extracto tiene una.")
+                           .arg(shown(pdfPath))
+                           .arg(document->numPages()));
+    const std::unique_ptr<Poppler::Page> page = document->page(0);
+    if (!page)
+        return problem(DocumentProblem::DoesNotOpen,
+                       QStringLiteral("La página del archivo %1 no se puede abrir.").arg(shown(pdfPath)));
+
+    const QString wanted = number.trimmed();
+    if (wanted.isEmpty() || !page->text(QRectF()).contains(wanted))
+        return problem(DocumentProblem::NumberMissing,
+                       QStringLiteral("El archivo %1 no muestra el número de extracto %2.").arg(shown(pdfPath), wanted));
+
+    // Only the header's corner is drawn: the rest of the page is not rasterised at all.
+    const QRectF area = qrArea().adjusted(-kQrSlack, -kQrSlack, kQrSlack, kQrSlack);
+    const double pixelsPerMm = kRegionDpi / kMmPerInch;
+    QStringList found = m_reader->scanner.scan(
+                             page->renderToImage(kRegionDpi, kRegionDpi, qRound(area.x() * pixelsPerMm),
+                                                 qRound(area.y() * pixelsPerMm), qRound(area.width() * pixelsPerMm),
+                                                 qRound(area.height() * pixelsPerMm)));
+    // A moved code is still found on the whole page, only slower.
+    if (found.isEmpty())
+        found = m_reader->scanner.scan(page->renderToImage(kPageDpi, kPageDpi));
+    if (found.isEmpty())
+        return problem(DocumentProblem::QrUnreadable,
+                       QStringLiteral("El código QR del archivo %1 no se puede leer.").arg(shown(pdfPath)));
+    const QString expected = address.trimmed();
+    if (!found.contains(expected))
+        return problem(DocumentProblem::QrOtherAddress,
+                       QStringLiteral("El código QR del archivo %1 lleva a %2 y no a %3.")
+                           .arg(shown(pdfPath), found.first(), expected),
+                       found.first());
+    return { DocumentProblem::None, {}, expected };
+}
+
+DocumentCheckResult checkExtractDocument(const QString &pdfPath, const QString &number, const QString &address)
+{
+    return DocumentCheck().check(pdfPath, number, address);
+}
+
+} // namespace zolb::output
