@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 
 namespace zolb::output {
@@ -11,7 +12,7 @@ namespace {
 constexpr int kReferenceDpi = 1200; // a printer's resolution: sizes round to whole dots here
 constexpr double kMmPerInch = 25.4;
 
-QFontMetricsF metrics(const QString &family, double points)
+QFontMetricsF referenceMetrics(const QString &family, double points)
 {
     static const QImage reference = [] {
         QImage image(1, 1, QImage::Format_RGB32);
@@ -21,6 +22,17 @@ QFontMetricsF metrics(const QString &family, double points)
         return image;
     }();
     return QFontMetricsF(PageFonts::font(family, points), &reference);
+}
+
+const QFontMetricsF &metrics(const QString &family, double points)
+{
+    // The page uses a handful of fonts and measures hundreds of texts: each font's metrics once.
+    static QHash<std::pair<QString, double>, QFontMetricsF> cache;
+    const std::pair<QString, double> key(family, points);
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd())
+        found = cache.insert(key, referenceMetrics(family, points));
+    return *found;
 }
 
 constexpr double toMm(double dots)

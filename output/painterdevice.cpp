@@ -106,8 +106,11 @@ void PainterDevice::fontChanged()
     // Line heights and widths come from the page's own measures, the same on every device.
     m_ascent = PageFonts::ascent(fontFamily(), fontSize());
     m_lineHeight = PageFonts::lineHeight(fontFamily(), fontSize());
-    if (m_painter.isActive())
+    m_deviceMetrics.reset();
+    if (m_painter.isActive()) {
         m_painter.setFont(m_font);
+        m_deviceMetrics.emplace(m_font, m_current);
+    }
 }
 
 double PainterDevice::lineHeight() const
@@ -127,7 +130,7 @@ void PainterDevice::putText(const QString &line, double paperX, double y, bool e
         return;
     // Blanks are left out and the words drawn at their places: the PDF's text map gives the blank
     // glyph the first character the font maps to it, a TAB. Readers see the gap as a blank.
-    const QFontMetricsF metrics(m_font, m_current);
+    const QFontMetricsF &metrics = *m_deviceMetrics;
     const double baseline = toPixelsY(y + m_ascent);
     qsizetype start = 0;
     while (start < line.size()) {

@@ -3,6 +3,7 @@
 #include "output/pagecursor.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPageSize>
@@ -73,6 +74,7 @@ private:
     QPagedPaintDevice *m_current = nullptr;
     QPainter m_painter;
     QFont m_font;
+    std::optional<QFontMetricsF> m_deviceMetrics; // of the font on the target: where a text's words go
     std::optional<QPageSize> m_pageSize;
     bool m_portrait = false;
     double m_dotsPerMmX = 1;
