@@ -47,7 +47,9 @@ bool ExtractDocument::prepare(const output::DatosExtracto &page, const QString &
         output::drawExtractPage(device, page, output::PageKind::IssueTime, m_ruta, m_settings);
     m_routeAsDrawn = drawn.destino_ct;
     if (!drawn.ok)
-        return fail(QStringLiteral("No se pudo dibujar el documento del extracto: %1").arg(device.errorString()));
+        return fail(drawn.tooLong.isEmpty()
+                        ? QStringLiteral("No se pudo dibujar el documento del extracto: %1").arg(device.errorString())
+                        : drawn.error);
     if (!m_pdf->finish())
         return fail(m_pdf->errorString());
     if (m_checked) {

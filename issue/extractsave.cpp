@@ -11,6 +11,7 @@
 #include "issue/numbering.h"
 #include "issue/pagevalues.h"
 #include "output/drawingruns.h"
+#include "output/extractpage.h"
 #include "output/printers.h"
 #include "output/qrstep.h"
 #include "store/datasource.h"
@@ -147,12 +148,26 @@ std::optional<QString> ExtractSave::settleNewNumber(ExtractSaver &saver, const Q
     return parts.consecutive;
 }
 
-bool ExtractSave::prepareDocument(ExtractDocument &document, const store::ExtractRecord &record,
-                                  const output::QrResult &qr, output::DatosExtracto &page)
+output::DatosExtracto ExtractSave::pageOf(const store::ExtractRecord &record) const
 {
     store::DataSource *empresa = m_screen.data(5);
     const Company company { empresa->text(QStringLiteral("razon")), empresa->text(QStringLiteral("nit")) };
-    page = pageValues(record, company, m_screen.controls().text2[2]->text());
+    return pageValues(record, company, m_screen.controls().text2[2]->text());
+}
+
+bool ExtractSave::fitsThePage(const store::ExtractRecord &record, const output::InstallationSettings &settings)
+{
+    const output::PageFit fit = output::pageFits(pageOf(record), output::PageKind::IssueTime, settings);
+    if (fit.ok)
+        return true;
+    refuse(fit.message + QStringLiteral("\nNo se guardó nada."));
+    return false;
+}
+
+bool ExtractSave::prepareDocument(ExtractDocument &document, const store::ExtractRecord &record,
+                                  const output::QrResult &qr, output::DatosExtracto &page)
+{
+    page = pageOf(record);
     page.qrCode = qr.image;
     document.setChecked(m_documentChecked);
     if (document.prepare(page, qr.address))
@@ -178,10 +193,12 @@ bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationS
         IssueForm form = checked;
         form.consecutivo = *consecutivo;
         form.numero = m_screen.controls().label2->text().trimmed();
+        const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
+        if (!fitsThePage(record, settings))
+            return false;
         const output::QrResult qr = output::makeQrCode(session, &m_screen, settings, form.numero, output::QrHost::Save);
         if (!qr)
             return false;
-        const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
         ExtractDocument document(session.ruta, settings);
         output::DatosExtracto page;
         if (!prepareDocument(document, record, qr, page))
@@ -214,10 +231,12 @@ bool ExtractSave::storeModification(const output::InstallationSettings &settings
                    .arg(form.numero));
         return false;
     }
+    const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
+    if (!fitsThePage(record, settings))
+        return false;
     const output::QrResult qr = output::makeQrCode(session, &m_screen, settings, form.numero, output::QrHost::Save);
     if (!qr)
         return false;
-    const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
     ExtractDocument document(session.ruta, settings);
     output::DatosExtracto page;
     if (!prepareDocument(document, record, qr, page))

@@ -37,6 +37,9 @@ private:
     std::optional<QString> settleNewNumber(ExtractSaver &saver, const QString &counter);
     bool storeNew(const IssueForm &checked, const output::InstallationSettings &settings);
     bool storeModification(const output::InstallationSettings &settings);
+    output::DatosExtracto pageOf(const store::ExtractRecord &record) const;
+    // A value too long for the page is refused before anything is made or written.
+    bool fitsThePage(const store::ExtractRecord &record, const output::InstallationSettings &settings);
     bool prepareDocument(ExtractDocument &document, const store::ExtractRecord &record, const output::QrResult &qr,
                          output::DatosExtracto &page);
     void finish(const output::DatosExtracto &page, const output::QrResult &qr, ExtractDocument &document,

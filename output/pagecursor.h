@@ -36,7 +36,6 @@ protected:
     // Back to the state of a fresh document's first page.
     void resetCursor();
 
-    virtual double lineHeight() const = 0;                 // mm, current font
     virtual double textWidth(const QString &line) const = 0; // mm, current font
     // One line of text, its cell's top-left at (paperX, y); paperX already includes the margin.
     virtual void putText(const QString &line, double paperX, double y, bool endsLine) = 0;

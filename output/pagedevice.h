@@ -33,6 +33,8 @@ public:
     virtual void setFontSize(double points) = 0; // keeps the typeface
     virtual QString fontFamily() const = 0;
     virtual double fontSize() const = 0;
+    // How far a text that ends its line moves the position down, in the current font (mm).
+    virtual double lineHeight() const = 0;
 
     // A text that ends its line leaves the position at x = 0, one line lower; one that stays
     // leaves it right behind its last character. CR LF inside a text starts a new line.

@@ -1,6 +1,7 @@
 #include "output/painterdevice.h"
 
-#include <QFontDatabase>
+#include "output/pagefonts.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPagedPaintDevice>
@@ -11,33 +12,17 @@ namespace zolb::output {
 namespace {
 
 constexpr double kMmPerInch = 25.4;
-constexpr double kPointsPerMm = 72.0 / kMmPerInch;
 
 } // namespace
 
 void PainterDevice::installFontSubstitutes()
 {
-    static const bool installed = [] {
-        const QStringList families = QFontDatabase::families();
-        const auto substitute = [&](const QString &family, const QString &standIn) {
-            if (!families.contains(family, Qt::CaseInsensitive) && families.contains(standIn, Qt::CaseInsensitive))
-                QFont::insertSubstitution(family, standIn);
-        };
-        substitute(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-        substitute(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
-        return true;
-    }();
-    Q_UNUSED(installed);
+    PageFonts::installSubstitutes();
 }
 
 QFont PainterDevice::pageFont(const QString &family, double points)
 {
-    QFont font(family);
-    font.setPointSizeF(points);
-    font.setStyleHint(QFont::SansSerif);
-    // Unhinted outlines keep widths proportional to the size on every resolution.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
+    return PageFonts::font(family, points);
 }
 
 PainterDevice::PainterDevice(const QString &name, QPagedPaintDevice *target)
@@ -118,15 +103,13 @@ bool PainterDevice::fail(const QString &text)
 void PainterDevice::fontChanged()
 {
     m_font = pageFont(fontFamily(), fontSize());
+    // Line heights and widths come from the page's own measures, the same on every device.
+    m_ascent = PageFonts::ascent(fontFamily(), fontSize());
+    m_lineHeight = PageFonts::lineHeight(fontFamily(), fontSize());
+    m_deviceMetrics.reset();
     if (m_painter.isActive()) {
         m_painter.setFont(m_font);
-        const QFontMetricsF metrics(m_font, m_current);
-        m_ascent = metrics.ascent() / m_dotsPerMmY;
-        m_lineHeight = metrics.lineSpacing() / m_dotsPerMmY;
-    } else {
-        // Before the first drawing there is no device to measure on: a close estimate.
-        m_ascent = fontSize() / kPointsPerMm * 0.9;
-        m_lineHeight = fontSize() / kPointsPerMm * 1.15;
+        m_deviceMetrics.emplace(m_font, m_current);
     }
 }
 
@@ -137,9 +120,7 @@ double PainterDevice::lineHeight() const
 
 double PainterDevice::textWidth(const QString &line) const
 {
-    if (!m_painter.isActive())
-        return QFontMetricsF(m_font).horizontalAdvance(line) / (96 / kMmPerInch);
-    return QFontMetricsF(m_font, m_current).horizontalAdvance(line) / m_dotsPerMmX;
+    return PageFonts::width(line, fontFamily(), fontSize());
 }
 
 void PainterDevice::putText(const QString &line, double paperX, double y, bool endsLine)
@@ -147,7 +128,23 @@ void PainterDevice::putText(const QString &line, double paperX, double y, bool e
     Q_UNUSED(endsLine);
     if (!ensureDocument() || line.isEmpty())
         return;
-    m_painter.drawText(QPointF(toPixelsX(paperX), toPixelsY(y + m_ascent)), line);
+    // Blanks are left out and the words drawn at their places: the PDF's text map gives the blank
+    // glyph the first character the font maps to it, a TAB. Readers see the gap as a blank.
+    const QFontMetricsF &metrics = *m_deviceMetrics;
+    const double baseline = toPixelsY(y + m_ascent);
+    qsizetype start = 0;
+    while (start < line.size()) {
+        while (start < line.size() && line.at(start).isSpace())
+            ++start;
+        qsizetype end = start;
+        while (end < line.size() && !line.at(end).isSpace())
+            ++end;
+        if (end > start) {
+            const double offset = start > 0 ? metrics.horizontalAdvance(line.left(start)) : 0;
+            m_painter.drawText(QPointF(toPixelsX(paperX) + offset, baseline), line.mid(start, end - start));
+        }
+        start = end;
+    }
 }
 
 bool PainterDevice::box(double x1, double y1, double x2, double y2)

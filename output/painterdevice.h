@@ -3,6 +3,7 @@
 #include "output/pagecursor.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPageSize>
@@ -17,7 +18,7 @@ namespace zolb::output {
 // A page device that draws with QPainter on a paged paint device: a QPdfWriter, a QPrinter.
 // Each document is one painter run on the target (begun by the first drawing, ended by
 // endDocument), so on a printer every document is a print job of its own.
-// Fonts "Arial" and "Verdana" fall back to Liberation Sans and DejaVu Sans where missing.
+// Fonts as PageFonts gives them; texts advance by its measures.
 class PainterDevice : public PageCursorDevice
 {
 public:
@@ -39,6 +40,8 @@ public:
 
     QString errorString() const override { return m_error; }
 
+    double lineHeight() const override;
+
     bool isDrawing() const { return m_painter.isActive(); }
     // The QFont a family and size are drawn with (after the stand-ins are in place).
     static QFont pageFont(const QString &family, double points);
@@ -57,7 +60,6 @@ protected:
     virtual void discardDocument(QPainter &painter);
     void setError(const QString &text) { m_error = text; }
 
-    double lineHeight() const override;
     double textWidth(const QString &line) const override;
     void putText(const QString &line, double paperX, double y, bool endsLine) override;
     void fontChanged() override;
@@ -74,6 +76,7 @@ private:
     QPagedPaintDevice *m_current = nullptr;
     QPainter m_painter;
     QFont m_font;
+    std::optional<QFontMetricsF> m_deviceMetrics; // of the font on the target: where a text's words go
     std::optional<QPageSize> m_pageSize;
     bool m_portrait = false;
     double m_dotsPerMmX = 1;

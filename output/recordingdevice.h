@@ -42,6 +42,7 @@ public:
     bool endDocument() override;
     void abandonDocument() override;
     QString errorString() const override { return m_error; }
+    double lineHeight() const override { return fontSize() * kLineHeightPerPoint; }
 
     // Operations whose kind matches (images: and whose file name ends with fileSuffix) fail.
     void failOn(Kind kind, const QString &fileSuffix = QString());
@@ -62,7 +63,6 @@ public:
     static constexpr double kCharWidthPerPoint = 0.2;
 
 protected:
-    double lineHeight() const override { return fontSize() * kLineHeightPerPoint; }
     double textWidth(const QString &line) const override { return line.size() * fontSize() * kCharWidthPerPoint; }
     void putText(const QString &line, double paperX, double y, bool endsLine) override;
 

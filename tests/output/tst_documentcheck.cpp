@@ -45,18 +45,19 @@ private:
     {
         if (!QDir().mkpath(folder) || !test::writePagePictures(folder))
             return {};
+        datos_extracto datos = test::samplePage(3);
+        datos.numextracto = number;
         if (qr == QrImage::Blank) {
             QImage white(245, 245, QImage::Format_RGB32);
             white.fill(Qt::white);
-            if (!white.save(QDir(folder).filePath(kQrJpgFile), "JPG"))
-                return {};
+            datos.qrCode = white;
         } else {
             const QString encoded = qr == QrImage::OwnAddress ? number : kOtherNumber;
-            if (!QrRun(folder, m_settings).run(encoded, QrHost::Save))
+            const QrResult made = QrRun(folder, m_settings).run(encoded, QrHost::Save);
+            if (!made)
                 return {};
+            datos.qrCode = made.image;
         }
-        datos_extracto datos = test::samplePage(3);
-        datos.numextracto = number;
         PdfPrinter device(folder, [number] { return number; });
         if (!drawExtractPage(device, datos, PageKind::IssueTime, folder, m_settings).ok || !device.endDocument())
             return {};

@@ -132,7 +132,7 @@ private slots:
     void imprimir2FailureIsReportedAndGivesTheDeviceBack()
     {
         setUpFolder();
-        QVERIFY(QFile::remove(m_folder->file(QStringLiteral("QR.jpg"))));
+        QVERIFY(QFile::remove(m_folder->file(QStringLiteral("firma.jpg"))));
         DrawingRuns runs(session());
         output::datos_extracto page = test::samplePage();
         QString route;
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(m_folder->prompter.texts(), QStringList { QStringLiteral("REGISTRO IMPRESO") });
     }
 
-    void imprimaBreaksTheDescriptionOnlyInTheFirstCopy()
+    void imprimaBreaksTheScreensDescriptionOnlyInTheFirstCopy()
     {
         setUpFolder();
         DrawingRuns runs(session(), nullptr, printDialogAnswer(Answer::Print, "2"));
@@ -231,11 +231,15 @@ private slots:
         QVERIFY(runs.imprima(page, &route));
         QCOMPARE(route, QString(139, u'A') + QStringLiteral(" \r\nB"));
         QCOMPARE(m_fakes->documents("HP"), 2);
+        // The page wraps by width: both copies print the same lines, the screen's break or not.
+        QStringList copies[2];
         for (int d = 0; d < 2; ++d) {
-            QCOMPARE(textsOfDocument(m_fakes->log("HP"), d, QStringLiteral("AAAA")).size(), 1);
-            const QList<Op> b = textsOfDocument(m_fakes->log("HP"), d, QStringLiteral("B"));
-            QCOMPARE(std::count_if(b.begin(), b.end(), [](const Op &op) { return op.text == QStringLiteral("B"); }), 1);
+            for (const Op &op : textsOfDocument(m_fakes->log("HP"), d, QStringLiteral("AAAA")))
+                copies[d].append(op.text);
         }
+        QVERIFY(copies[0].size() > 1);
+        QCOMPARE(copies[1], copies[0]);
+        QCOMPARE(copies[0].join(QString()).remove(QLatin1Char(' ')), QString(139, u'A') + QLatin1Char('B'));
     }
 
     void imprimaStopsOnAMissingPicture_data()

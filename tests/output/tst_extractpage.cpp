@@ -1,7 +1,9 @@
 #include "output/extractpage.h"
+#include "output/pagefonts.h"
 #include "output/recordingdevice.h"
 #include "samplepage.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +37,29 @@ private:
             QCOMPARE(op->family, family);
         if (points > 0)
             QCOMPARE(op->points, points);
+    }
+
+    static QRectF cellRect(double left, double top, double right, double bottom)
+    {
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
+
+    // The description's lines: Arial texts at x = 20 inside its box, the full stop excepted.
+    static QList<Op> routeLines(const RecordingDevice &device)
+    {
+        QList<Op> lines;
+        for (const Op &op : device.ofKind(Kind::Text))
+            if (op.y >= 105 && op.y < 129 && op.x == 20 && op.points <= 8)
+                lines.append(op);
+        return lines;
+    }
+
+    static QStringList describe(const QList<Op> &texts)
+    {
+        QStringList out;
+        for (const Op &op : texts)
+            out.append(QStringLiteral("%1 %2 %3 %4").arg(op.x).arg(op.y).arg(op.points).arg(op.text));
+        return out;
     }
 
     static QString longText(int length, QList<int> blanksAt)
@@ -111,7 +136,7 @@ private slots:
         QFETCH(QStringList, lines);
         QCOMPARE(breakDescription(text), lines.join(QStringLiteral("\r\n")));
 
-        // First drawing: every line starts at x = 20 in Arial 8, the full stop below them.
+        // The text handed back for the screen's box keeps the break; the page is not bound to it.
         datos_extracto datos = test::samplePage();
         datos.destino_ct = text;
         RecordingDevice first;
@@ -119,17 +144,6 @@ private slots:
         QVERIFY(result.ok);
         QCOMPARE(result.destino_ct, breakDescription(text));
         QCOMPARE(result.destinoChanged, result.destino_ct != text);
-        QList<Op> printed;
-        for (const Op &op : first.ofKind(Kind::Text))
-            if (op.y >= 105 && op.y < 129 && op.x == 20 && op.points == 8)
-                printed.append(op);
-        QCOMPARE(printed.size(), lines.size());
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            QCOMPARE(printed.at(i).text, lines.at(i));
-            QCOMPARE(printed.at(i).family, QStringLiteral("Arial"));
-            QCOMPARE(printed.at(i).y, 105 + 3.2 * i);
-        }
-        checkText(first.firstText(QStringLiteral(".")), 20, 105 + 3.2 * lines.size(), QStringLiteral("Arial"), 10);
 
         // Second drawing of the same screen: the text handed back is printed unchanged.
         datos.destino_ct = result.destino_ct;
@@ -137,6 +151,193 @@ private slots:
         const ExtractPageResult again = draw(second, datos);
         QVERIFY(!again.destinoChanged);
         QCOMPARE(again.destino_ct, result.destino_ct);
+        QCOMPARE(describe(routeLines(second)), describe(routeLines(first)));
+    }
+
+    void routeOnPage_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("lines");
+        QString blanks;
+        while (blanks.size() < 250)
+            blanks += QStringLiteral("BOGOTA - CHIA - CAJICA - ZIPAQUIRA - ");
+        blanks.truncate(250);
+        QTest::newRow("short") << QStringLiteral("BOGOTA - CHIA - BOGOTA") << 1;
+        QTest::newRow("own line breaks") << QStringLiteral("IDA: BOGOTA - CHIA\r\nREGRESO: CHIA - BOGOTA") << 2;
+        QTest::newRow("140 capitals") << longText(140, { 10, 50 }) << 2;
+        QTest::newRow("250 with blanks") << blanks << 3;
+        QTest::newRow("250 without blanks") << longText(250, {}) << 3;
+        QTest::newRow("1000 with blanks, smaller") << (blanks + blanks + blanks + blanks) << 0;
+    }
+    void routeOnPage()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, lines);
+        datos_extracto datos = test::samplePage();
+        datos.destino_ct = route;
+        RecordingDevice device;
+        QVERIFY(draw(device, datos).ok);
+
+        // Lines measured in the page's own font fit between x = 20 and the box's right line, and
+        // nothing of the text is lost at the breaks.
+        const QList<Op> printed = routeLines(device);
+        if (lines > 0)
+            QCOMPARE(printed.size(), lines);
+        QString drawn;
+        for (qsizetype i = 0; i < printed.size(); ++i) {
+            const Op &op = printed.at(i);
+            QCOMPARE(op.x, 20.0);
+            QCOMPARE(op.family, QStringLiteral("Arial"));
+            QVERIFY(op.points >= 6 && op.points <= 8);
+            QCOMPARE(op.y, 105 + op.points * RecordingDevice::kLineHeightPerPoint * i);
+            QVERIFY2(20 + PageFonts::width(op.text, op.family, op.points) < 199, qPrintable(op.text));
+            drawn += op.text;
+        }
+        const auto letters = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        QCOMPARE(letters(drawn), letters(route));
+        // The full stop stays inside the box, below the last line.
+        const Op stop = *device.firstText(QStringLiteral("."));
+        QCOMPARE(stop.y, printed.last().y + printed.last().points * RecordingDevice::kLineHeightPerPoint);
+        QVERIFY(stop.y + PageFonts::lineHeight(QStringLiteral("Arial"), 10) < 129);
+        if (lines == 0)
+            QVERIFY2(printed.first().points < 8, "a route of four blocks' length is drawn smaller");
+
+        // The screen's own 140-character break does not change the page.
+        datos.destino_ct = breakDescription(route);
+        RecordingDevice again;
+        QVERIFY(draw(again, datos).ok);
+        QCOMPARE(describe(routeLines(again)), describe(printed));
+    }
+
+    // Values too long for their places: drawn smaller, then on a second line where the cell is
+    // tall enough, never past the cell's lines. Cells are (left, top, right, bottom) in mm.
+    void longValuesStayInTheirCells_data()
+    {
+        QTest::addColumn<PageKind>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QRectF>("cell");
+        QTest::addColumn<int>("lines");
+        const QString company = QStringLiteral("ASOCIACION DE TRANSPORTADORES ESCOLARES DEL ORIENTE ANTIOQUE");
+        QTest::newRow("company name, 60") << PageKind::IssueTime << "razon" << company << cellRect(15, 69, 140, 75) << 1;
+        QTest::newRow("company name, reprint")
+            << PageKind::Reprint << "razon" << company << cellRect(15, 69, 140, 75) << 1;
+        QTest::newRow("contracting party, two lines")
+            << PageKind::IssueTime << "contratante"
+            << QStringLiteral("ASOCIACION DE PADRES DE FAMILIA DEL COLEGIO DEPARTAMENTAL SAN JOSE DE LA MONTAÑA")
+            << cellRect(15, 81, 140, 87) << 2;
+        QTest::newRow("association partner, two lines")
+            << PageKind::Reprint << "convenio_con"
+            << QStringLiteral("UNION TEMPORAL TRANSPORTES ESPECIALES DEL NORTE Y DEL SUR DE COLOMBIA")
+            << cellRect(120, 129, 200, 135) << 2;
+        QTest::newRow("make, two lines") << PageKind::IssueTime << "marca" << QStringLiteral("MERCEDES-BENZ SPRINTER 515 CDI")
+                              << cellRect(88, 171, 138, 183) << 2;
+        QTest::newRow("driver's name, two lines")
+            << PageKind::IssueTime << "nombre_con1"
+            << QStringLiteral("MARIA DE LOS ANGELES RODRIGUEZ DE LA TORRE Y VILLAMIZAR GUTIERREZ")
+            << cellRect(35, 195, 105, 205) << 2;
+        QTest::newRow("first contact line")
+            << PageKind::IssueTime << "contacto1" << QStringLiteral("CARRERA 45 # 123-67 OFICINA 1203 BOGOTA")
+            << cellRect(15, 219, 85, 226) << 1;
+    }
+    void longValuesStayInTheirCells()
+    {
+        QFETCH(PageKind, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QRectF, cell);
+        QFETCH(int, lines);
+        datos_extracto datos = test::samplePage(1);
+        QString label;
+        if (field == QStringLiteral("razon")) {
+            datos.razon = value;
+            label = QStringLiteral("RAZON SOCIAL : ");
+        } else if (field == QStringLiteral("contratante")) {
+            datos.contratante = value;
+            label = QStringLiteral("CONTRATANTE : ");
+        } else if (field == QStringLiteral("convenio_con")) {
+            datos.convenio_con = value;
+            label = QStringLiteral("CON : ");
+        } else if (field == QStringLiteral("marca")) {
+            datos.marca = value;
+        } else if (field == QStringLiteral("nombre_con1")) {
+            datos.conductores[0].nombre_con = value;
+        } else {
+            m_settings.issueContacts.address = value;
+        }
+        QVERIFY(pageFits(datos, kind, m_settings).ok);
+        RecordingDevice device;
+        const ExtractPageResult result = draw(device, datos, kind);
+        m_settings = test::sampleSettings();
+        QVERIFY2(result.ok, qPrintable(result.error));
+
+        // The texts whose first letter is in the cell make up the value and end inside it.
+        QList<Op> inCell;
+        for (const Op &op : device.ofKind(Kind::Text)) {
+            if (op.x >= cell.left() && op.x < cell.right() && op.y >= cell.top() && op.y < cell.bottom()
+                && !op.text.isEmpty() && op.text != QStringLiteral("MARCA")
+                && !op.text.startsWith(QStringLiteral("Nombres")))
+                inCell.append(op);
+        }
+        QVERIFY2(inCell.size() == lines, qPrintable(describe(inCell).join(QLatin1Char('\n'))));
+        QStringList texts;
+        for (const Op &op : inCell) {
+            QVERIFY2(op.points >= 6 && op.points < 10, qPrintable(QString::number(op.points)));
+            const double right = op.x + PageFonts::width(op.text, op.family, op.points);
+            const double bottom = op.y + PageFonts::lineHeight(op.family, op.points);
+            QVERIFY2(right < cell.right() - 0.5, qPrintable(QStringLiteral("%1 ends at %2").arg(op.text).arg(right)));
+            QVERIFY2(bottom < cell.bottom(), qPrintable(QStringLiteral("%1 reaches %2").arg(op.text).arg(bottom)));
+            texts.append(op.text);
+        }
+        QCOMPARE(texts.join(QLatin1Char(' ')), label + value);
+        // The values after it are where they always are.
+        checkText(device.firstText(QStringLiteral("NIT/CC : 800765432")), 140, 82);
+        checkText(device.firstText(QStringLiteral("BUSETA")), 149, 176, QStringLiteral("Arial"), 10);
+        checkText(device.firstText(QStringLiteral("1000")), 106, 199, QStringLiteral("Verdana"), 10);
+        checkText(device.firstText(QStringLiteral("MARIA RUIZ")), 36, 210, QStringLiteral("Arial"), 10);
+    }
+
+    void tooLongIsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("route") << "destino_ct" << "El RECORRIDO es demasiado largo para la hoja: acórtelo.";
+        QTest::newRow("company name") << "razon"
+                                      << "La RAZON SOCIAL de la empresa es demasiado larga para la hoja: acórtela.";
+        QTest::newRow("third driver's licence")
+            << "licencia_con3" << "La licencia del conductor 3 es demasiado larga para la hoja: acórtela.";
+        QTest::newRow("footer line of the settings")
+            << "contacto3"
+            << "La línea 3 de contacto del pie de página (zolb.ini) es demasiado larga para la hoja: acórtela.";
+    }
+    void tooLongIsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        datos_extracto datos = test::samplePage(3);
+        InstallationSettings settings = m_settings;
+        const QString words = QStringLiteral("PALABRA ").repeated(400);
+        if (field == QStringLiteral("destino_ct"))
+            datos.destino_ct = words;
+        else if (field == QStringLiteral("razon"))
+            datos.razon = words.left(200);
+        else if (field == QStringLiteral("licencia_con3"))
+            datos.conductores[2].licencia_con = QStringLiteral("9").repeated(60);
+        else
+            settings.issueContacts.email1 = QStringLiteral("contabilidad.tesoreria.y.cartera@transportesespecialeslasabana.com.co");
+
+        const PageFit fit = pageFits(datos, PageKind::IssueTime, settings);
+        QVERIFY(!fit.ok);
+        QCOMPARE(fit.field, field);
+        QCOMPARE(fit.message, message);
+        // Drawing it anyway puts nothing on the device and says why.
+        RecordingDevice device;
+        const ExtractPageResult result = drawExtractPage(device, datos, PageKind::IssueTime, m_dir.path(), settings);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.tooLong, field);
+        QCOMPARE(result.error, message);
+        QVERIFY(device.operations().isEmpty());
+        QVERIFY(pageFits(test::samplePage(3), PageKind::IssueTime, m_settings).ok);
     }
 
     void associationMark_data()

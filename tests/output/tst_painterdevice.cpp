@@ -5,6 +5,7 @@
 #include "samplepage.h"
 
 #include <QFontInfo>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,8 @@
 using namespace zolb;
 using namespace zolb::output;
 using test::PdfWord;
+
+Q_DECLARE_METATYPE(zolb::output::PageKind)
 
 class TstPainterDevice : public QObject
 {
@@ -29,6 +32,36 @@ private:
     {
         return qAbs(actual - expected) <= tolerance;
     }
+    static QRectF rect(double left, double top, double right, double bottom)
+    {
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
+    // The page's cells with room for text, the frames' inner parts: a word starts in one of them
+    // and must end in the same one.
+    static QList<QRectF> pageCells(int drivers, PageKind kind)
+    {
+        QList<QRectF> cells = { rect(15, 50, 200, 69),   rect(15, 69, 140, 75),   rect(140, 69, 200, 75),
+                                rect(15, 75, 200, 81),   rect(15, 81, 140, 87),   rect(140, 81, 200, 87),
+                                rect(15, 87, 200, 99),   rect(15, 99, 200, 129),  rect(120, 129, 200, 135),
+                                rect(15, 129, 120, 135), rect(15, 135, 200, 141), rect(15, 165, 200, 171),
+                                rect(15, 171, 48, 183),  rect(48, 171, 88, 183),  rect(88, 171, 138, 183),
+                                rect(138, 171, 200, 183), rect(15, 183, 110, 195), rect(110, 183, 200, 195) };
+        const double columns[] = { 15, 70, 115, 160, 200 };
+        for (const double top : { 141.0, 153.0 })
+            for (int c = 0; c < 4; ++c)
+                cells.append(rect(columns[c], top, columns[c + 1], top + 12));
+        const double personColumns[] = { 15, 35, 105, 140, 175, 200 };
+        double a = 196;
+        for (int k = 0; k <= drivers; ++k, a += 11)
+            for (int c = 0; c < 5; ++c)
+                cells.append(rect(personColumns[c], a - 1, personColumns[c + 1], a + 9));
+        const double f = a + 1;
+        cells.append(rect(15, f, kind == PageKind::IssueTime ? 85 : 90, f + 22)); // contacts, left of the QR image
+        cells.append(rect(110, f, 200, f + 22));
+        cells.append(rect(15, f + 22, 200, f + 30));
+        return cells;
+    }
+
     static QString pdfInfo(const QString &pdf)
     {
         QProcess process;
@@ -98,7 +131,8 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("pdf/123.pdf"));
         QCOMPARE(device.lastFile(), pdf);
         QVERIFY(QFileInfo::exists(pdf));
-        QVERIFY(!QFileInfo::exists(pdf + QStringLiteral(".part")));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("pdf"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList { QStringLiteral("77.pdf") });
         QVERIFY(pdfInfo(pdf).contains(QStringLiteral("612 x 792 pts"))); // letter
 
         QString error;
@@ -137,7 +171,8 @@ private slots:
         QVERIFY(device.errorString().contains(QStringLiteral("nope.jpg")));
         // The abandoned document neither replaced the first one nor left a partial file behind.
         QCOMPARE(test::pdfWords(pdf).first().text, QStringLiteral("PRIMERO"));
-        QVERIFY(!QFileInfo::exists(pdf + QStringLiteral(".part")));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("pdf"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList { QStringLiteral("77.pdf") });
 
         // The next document replaces the file, on legal paper once asked for.
         device.setPaperSize(PaperSize::Legal);
@@ -193,6 +228,81 @@ private slots:
         QVERIFY(at(QStringLiteral("MARIA"), 36, 221)); // responsible party after two drivers
         QVERIFY(at(QStringLiteral("Señor"), 17, 230 + 22 + 1));
         QCOMPARE(result.auxiliar, 252.0);
+    }
+
+    // Realistic long values, read back by poppler: every word inside the paper and its cell, and
+    // the text layer holding the exact texts.
+    void longValuesInPdf_data()
+    {
+        QTest::addColumn<PageKind>("kind");
+        QTest::addColumn<bool>("blanks");
+        QTest::newRow("issue-time, route with blanks") << PageKind::IssueTime << true;
+        QTest::newRow("issue-time, route without blanks") << PageKind::IssueTime << false;
+        QTest::newRow("reprint, route with blanks") << PageKind::Reprint << true;
+        QTest::newRow("reprint, route without blanks") << PageKind::Reprint << false;
+    }
+    void longValuesInPdf()
+    {
+        QFETCH(PageKind, kind);
+        QFETCH(bool, blanks);
+        QTemporaryDir dir;
+        QVERIFY(test::writePagePictures(dir.path()));
+        datos_extracto datos = test::samplePage(1);
+        datos.razon = QStringLiteral("ASOCIACION DE TRANSPORTADORES ESCOLARES DEL ORIENTE ANTIOQUE");
+        datos.contratante = QStringLiteral("ASOCIACION DE PADRES DE FAMILIA DEL COLEGIO DEPARTAMENTAL SAN JOSE");
+        datos.objeto_ct = QStringLiteral("Transporte escolar unificado de la asociación, ida y regreso");
+        QString route;
+        while (route.size() < 250)
+            route += blanks ? QStringLiteral("BOGOTA, CHIA, CAJICA, ZIPAQUIRA, ") : QStringLiteral("BOGOTACHIACAJICA");
+        route.truncate(250);
+        datos.destino_ct = route;
+        datos.convenio = 2;
+        datos.convenio_con = QStringLiteral("UNION TEMPORAL TRANSPORTES ESPECIALES DEL NORTE Y DEL SUR DE COLOMBIA");
+        datos.marca = QStringLiteral("MERCEDES-BENZ SPRINTER 515 CDI");
+        datos.conductores[0].nombre_con = QStringLiteral("MARIA DE LOS ANGELES RODRIGUEZ DE LA TORRE Y VILLAMIZAR");
+        InstallationSettings settings = test::sampleSettings();
+        const QString address = QStringLiteral("CARRERA 45 # 123-67 Oficina 1203 BOGOTA");
+        const QString email = QStringLiteral("contabilidad@transporteslasabana.com.co");
+        settings.issueContacts.address = settings.reprintContacts.address = address;
+        settings.issueContacts.email1 = settings.reprintContacts.email1 = email;
+        QVERIFY(pageFits(datos, kind, settings).ok);
+
+        const auto device = openPdfPrinter(dir.path(), datos.numextracto);
+        const ExtractPageResult result = drawExtractPage(*device, datos, kind, dir.path(), settings);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(device->endDocument());
+        const QString pdf = dir.filePath(QStringLiteral("pdf/568000123202401230007.pdf"));
+
+        QString error;
+        const QList<PdfWord> words = test::pdfWords(pdf, &error);
+        QVERIFY2(!words.isEmpty(), qPrintable(error));
+        const QList<QRectF> cells = pageCells(1, kind);
+        for (const PdfWord &w : words) {
+            const auto cell = std::find_if(cells.begin(), cells.end(),
+                                           [&](const QRectF &c) { return c.contains(w.left + 0.01, w.top + 0.01); });
+            const QString where = QStringLiteral("%1 (%2, %3)-(%4, %5)").arg(w.text).arg(w.left).arg(w.top).arg(w.right).arg(w.bottom);
+            QVERIFY2(cell != cells.end(), qPrintable(where + QStringLiteral(" is in no cell")));
+            QVERIFY2(w.right <= cell->right() && w.bottom <= cell->bottom(),
+                     qPrintable(where + QStringLiteral(" leaves its cell")));
+        }
+
+        // The text layer: exact texts, blanks as U+0020, no ligature characters. (pdftotext joins a
+        // line ending in '-' to the next one, so the routes here have none.)
+        const QString text = test::pdfText(pdf);
+        const QString flat = text.simplified();
+        const QString layerWithout = QString(text).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString &expected : { QStringLiteral("RAZON SOCIAL : ") + datos.razon, datos.objeto_ct, address,
+                                         email, QStringLiteral("este llevará a un servidor certificado SSL"),
+                                         QStringLiteral("https://zolb.example.co, donde se podrá verificar los datos") })
+            QVERIFY2(flat.contains(expected), qPrintable(expected));
+        QVERIFY2(blanks ? flat.contains(route.simplified()) : layerWithout.contains(route), qPrintable(text));
+        QVERIFY(!text.contains(QChar(0xFB01)));
+        QVERIFY(!text.contains(QLatin1Char('\t')));
+        const QSet<char32_t> mapped = test::pdfMappedCharacters(pdf);
+        QVERIFY(mapped.contains(U' ') || mapped.contains(U'A'));
+        QVERIFY2(!mapped.contains(U'\t'), "a glyph reads back as TAB");
+        for (char32_t ligature = 0xFB00; ligature <= 0xFB06; ++ligature)
+            QVERIFY(!mapped.contains(ligature));
     }
 };
 
