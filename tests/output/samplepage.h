@@ -10,6 +10,20 @@
 
 namespace zolb::test {
 
+// A picture that stands for a QR code on pages whose code nobody reads.
+inline QImage sampleQrPicture()
+{
+    QImage qr(330, 330, QImage::Format_RGB32);
+    qr.fill(Qt::white);
+    QPainter p(&qr);
+    for (int i = 0; i < 33; ++i)
+        for (int j = 0; j < 33; ++j)
+            if ((i * 7 + j * 3) % 5 == 0)
+                p.fillRect(i * 10, j * 10, 10, 10, Qt::black);
+    p.end();
+    return qr;
+}
+
 // A page record as the issue screen fills it, with a 21-character number and the given drivers.
 inline output::datos_extracto samplePage(int drivers = 1)
 {
@@ -54,20 +68,6 @@ inline output::InstallationSettings sampleSettings()
                           QStringLiteral("tres@example.co"), QStringLiteral("cuatro@example.co"),
                           QStringLiteral("3002222222") };
     return s;
-}
-
-// A picture that stands for a QR code on pages whose code nobody reads.
-inline QImage sampleQrPicture()
-{
-    QImage qr(330, 330, QImage::Format_RGB32);
-    qr.fill(Qt::white);
-    QPainter p(&qr);
-    for (int i = 0; i < 33; ++i)
-        for (int j = 0; j < 33; ++j)
-            if ((i * 7 + j * 3) % 5 == 0)
-                p.fillRect(i * 10, j * 10, 10, 10, Qt::black);
-    p.end();
-    return qr;
 }
 
 // The page's pictures in folder, the QR image included.

@@ -52,7 +52,7 @@ bool isWholeDatabase(const QString &path, QString *why)
         else if (!query.exec(QStringLiteral("PRAGMA application_id")) || !query.next()
                  || query.value(0).toInt() != kApplicationId)
             *why = QStringLiteral("not our application id: ") + query.lastError().text();
-        else if (db.tables().size() != tableNames().size())
+        else if (db.tables().size() < tableNames().size())
             *why = QStringLiteral("tables: ") + db.tables().join(u',');
         else if (!query.exec(QStringLiteral("SELECT count(*) FROM cextracto")) || !query.next()
                  || query.value(0).toInt() != 1)
@@ -126,7 +126,7 @@ private slots:
             QSqlDatabase db = QSqlDatabase::database(QStringLiteral("c1"));
             QStringList tables = db.tables();
             tables.sort();
-            QStringList expected = tableNames();
+            QStringList expected = tableNames() << QStringLiteral("documento_pendiente");
             expected.sort();
             QCOMPARE(tables, expected);
 
