@@ -203,7 +203,8 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
     // Reading the text and drawing the code each walk the whole page; they run side by side, each
     // on a document of its own (a poppler document is not shared between threads).
     const QString wanted = number.trimmed();
-    std::future<bool> numberShown = std::async(std::launch::async, [bytes, wanted] {
+    // Without a thread to spare the text is read afterwards, on this one.
+    std::future<bool> numberShown = std::async(std::launch::async | std::launch::deferred, [bytes, wanted] {
         const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
         const std::unique_ptr<Poppler::Page> page = document && document->numPages() == 1 ? document->page(0) : nullptr;
         return page && !wanted.isEmpty() && page->text(QRectF(), Poppler::Page::RawOrderLayout).contains(wanted);
