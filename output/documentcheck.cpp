@@ -7,6 +7,7 @@
 #include <poppler-qt6.h>
 #include <zbar.h>
 
+#include <future>
 #include <mutex>
 
 namespace zolb::output {
@@ -16,13 +17,16 @@ namespace {
 using namespace zbar; // in C++ its C interface lives in this namespace
 
 constexpr double kMmPerInch = 25.4;
-// The header's QR image on the page (drawHeader), and the white around it that a reader needs.
+// The header's QR image on the page (drawHeader). The image holds its own white border; one
+// millimetre more keeps the logos beside it out of the drawing, which would cost their decoding.
 constexpr double kQrX = 120;
 constexpr double kQrY = 19;
 constexpr double kQrSide = 32;
-constexpr double kQrSlack = 3;
-// About four pixels a module for the 49-module symbol of an extract address: crisp, and cheap.
-constexpr double kRegionDpi = 150;
+constexpr double kQrSlack = 1;
+// About 2.5 pixels a module for the symbol of an extract address, which zbar reads; twice that
+// for a denser symbol (a long verification host).
+constexpr double kRegionDpi = 100;
+constexpr double kFineRegionDpi = 200;
 constexpr double kPageDpi = 150;
 // The end of a PDF file holds "startxref", the offset and "%%EOF" within its last kilobyte.
 constexpr int kTailSize = 1024;
@@ -196,6 +200,16 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
         return problem(DocumentProblem::Incomplete,
                        QStringLiteral("El archivo %1 no es un PDF completo: %2.").arg(shown(pdfPath), broken));
 
+    // Reading the text and drawing the code each walk the whole page; they run side by side, each
+    // on a document of its own (a poppler document is not shared between threads).
+    const QString wanted = number.trimmed();
+    // Without a thread to spare the text is read afterwards, on this one.
+    std::future<bool> numberShown = std::async(std::launch::async | std::launch::deferred, [bytes, wanted] {
+        const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
+        const std::unique_ptr<Poppler::Page> page = document && document->numPages() == 1 ? document->page(0) : nullptr;
+        return page && !wanted.isEmpty() && page->text(QRectF(), Poppler::Page::RawOrderLayout).contains(wanted);
+    });
+
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
     if (!document || document->isLocked())
         return problem(DocumentProblem::DoesNotOpen,
@@ -210,21 +224,24 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
         return problem(DocumentProblem::DoesNotOpen,
                        QStringLiteral("La página del archivo %1 no se puede abrir.").arg(shown(pdfPath)));
 
-    const QString wanted = number.trimmed();
-    if (wanted.isEmpty() || !page->text(QRectF()).contains(wanted))
-        return problem(DocumentProblem::NumberMissing,
-                       QStringLiteral("El archivo %1 no muestra el número de extracto %2.").arg(shown(pdfPath), wanted));
-
-    // Only the header's corner is drawn: the rest of the page is not rasterised at all.
+    // Only the header's corner is drawn, first coarse, then finer; the whole page only when the code
+    // is not where the page puts it.
     const QRectF area = qrArea().adjusted(-kQrSlack, -kQrSlack, kQrSlack, kQrSlack);
-    const double pixelsPerMm = kRegionDpi / kMmPerInch;
-    QStringList found = m_reader->scanner.scan(
-                             page->renderToImage(kRegionDpi, kRegionDpi, qRound(area.x() * pixelsPerMm),
-                                                 qRound(area.y() * pixelsPerMm), qRound(area.width() * pixelsPerMm),
-                                                 qRound(area.height() * pixelsPerMm)));
-    // A moved code is still found on the whole page, only slower.
+    QStringList found;
+    for (const double dpi : { kRegionDpi, kFineRegionDpi }) {
+        const double pixelsPerMm = dpi / kMmPerInch;
+        found = m_reader->scanner.scan(page->renderToImage(
+            dpi, dpi, qRound(area.x() * pixelsPerMm), qRound(area.y() * pixelsPerMm),
+            qRound(area.width() * pixelsPerMm), qRound(area.height() * pixelsPerMm)));
+        if (!found.isEmpty())
+            break;
+    }
     if (found.isEmpty())
         found = m_reader->scanner.scan(page->renderToImage(kPageDpi, kPageDpi));
+
+    if (!numberShown.get())
+        return problem(DocumentProblem::NumberMissing,
+                       QStringLiteral("El archivo %1 no muestra el número de extracto %2.").arg(shown(pdfPath), wanted));
     if (found.isEmpty())
         return problem(DocumentProblem::QrUnreadable,
                        QStringLiteral("El código QR del archivo %1 no se puede leer.").arg(shown(pdfPath)));

@@ -80,6 +80,17 @@ private slots:
         QTest::newRow("blank QR image") << m_number << QrImage::Blank << DocumentProblem::QrUnreadable
                                         << QStringLiteral("no se puede leer");
     }
+
+    void longVerificationHost()
+    {
+        // A longer address makes a denser symbol, with finer modules on the page.
+        const InstallationSettings usual = m_settings;
+        m_settings.verificationHost = QStringLiteral("verificacion-de-extractos.transportes-especiales-del-norte.example.com.co");
+        const QString drawn = drawExtract(m_dir.filePath(QStringLiteral("long-host")), m_number, QrImage::OwnAddress);
+        const DocumentCheckResult result = DocumentCheck().check(drawn, m_number, address(m_number));
+        m_settings = usual;
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+    }
     void extractDocuments()
     {
         QFETCH(QString, drawnNumber);
