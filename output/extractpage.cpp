@@ -180,10 +180,13 @@ PagePlan::PagePlan(const datos_extracto &datos, PageKind kind, const Installatio
             QStringLiteral("La línea %1 de contacto del pie de página (zolb.ini)").arg(k + 1), true, lines[k],
             cell(20, y, issue ? 84 : 89, y, y + contactLine, kVerdana, 10), true, k > 0);
     }
+    // The site's name is the installation's own and may be long: this line may take the notice's
+    // last free millimetres, on two lines, and a size a little below the rest.
+    TextCell notice = cell(17, g + 4, 199, g + 3.6, g + 7.9, kVerdana, 6);
+    notice.minimum = 5;
     add(QStringLiteral("aviso"),
         QStringLiteral("La dirección del sitio de verificación con el WhatsApp del pie de página (zolb.ini)"), true,
-        verificationSite(settings) + kNotice2 + contacts.whatsapp,
-        cell(17, g + 4, 199, g + 4, g + 7.5, kVerdana, 6));
+        verificationSite(settings) + kNotice2 + contacts.whatsapp, notice);
 }
 
 PageFit checkPlan(const PagePlan &plan)

@@ -78,29 +78,29 @@ FittedText fitValue(const QString &text, const TextCell &cell)
 {
     const double width = room(cell);
     if (!hasBreak(text)) {
-        for (double points = cell.points; points >= kMinimumPoints - kEpsilon; points -= kStep) {
+        for (double points = cell.points; points >= cell.minimum - kEpsilon; points -= kStep) {
             if (PageFonts::width(text, cell.family, points) <= width
                 && cell.y + PageFonts::lineHeight(cell.family, points) <= cell.bottom + kEpsilon)
                 return { true, points, { text } };
         }
     }
-    for (double points = cell.points; points >= kMinimumPoints - kEpsilon; points -= kStep) {
+    for (double points = cell.points; points >= cell.minimum - kEpsilon; points -= kStep) {
         const QStringList lines = wrapText(text, width, cell.family, points);
         if (cell.top + lines.size() * PageFonts::lineHeight(cell.family, points) <= cell.bottom + kEpsilon)
             return { true, points, lines };
     }
-    return { false, kMinimumPoints, wrapText(text, width, cell.family, kMinimumPoints) };
+    return { false, cell.minimum, wrapText(text, width, cell.family, cell.minimum) };
 }
 
 FittedText fitBlock(const QString &text, const TextCell &cell, double reserve)
 {
     const double width = room(cell);
-    for (double points = cell.points; points >= kMinimumPoints - kEpsilon; points -= kStep) {
+    for (double points = cell.points; points >= cell.minimum - kEpsilon; points -= kStep) {
         const QStringList lines = wrapText(text, width, cell.family, points);
         if (cell.top + lines.size() * PageFonts::lineHeight(cell.family, points) + reserve <= cell.bottom + kEpsilon)
             return { true, points, lines };
     }
-    return { false, kMinimumPoints, wrapText(text, width, cell.family, kMinimumPoints) };
+    return { false, cell.minimum, wrapText(text, width, cell.family, cell.minimum) };
 }
 
 } // namespace zolb::output

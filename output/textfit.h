@@ -5,6 +5,9 @@
 
 namespace zolb::output {
 
+// The smallest size a value is drawn at.
+constexpr double kMinimumPoints = 6;
+
 // The room a value has on the page, in millimetres, and the size it is drawn at when it fits.
 struct TextCell {
     double x = 0;      // left end of every line
@@ -14,6 +17,7 @@ struct TextCell {
     double bottom = 0; // no line reaches below this
     QString family;
     double points = 10;
+    double minimum = kMinimumPoints; // the smallest size this value may take
 };
 
 struct FittedText {
@@ -21,9 +25,6 @@ struct FittedText {
     double points = 0;
     QStringList lines;
 };
-
-// The smallest size a value is drawn at.
-constexpr double kMinimumPoints = 6;
 
 // The text in lines no wider than width (mm): broken at blanks, a word longer than a line at its
 // letters. The text's own line breaks stay; blanks at a break are dropped.

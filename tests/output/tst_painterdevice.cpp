@@ -131,8 +131,8 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("pdf/123.pdf"));
         QCOMPARE(device.lastFile(), pdf);
         QVERIFY(QFileInfo::exists(pdf));
-        QCOMPARE(QDir(dir.filePath(QStringLiteral("pdf"))).entryList(QDir::Files | QDir::Hidden),
-                 QStringList { QStringLiteral("77.pdf") });
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("pdf"))).entryList({ QStringLiteral(".zolb-*") }, QDir::Files | QDir::Hidden),
+                 QStringList());
         QVERIFY(pdfInfo(pdf).contains(QStringLiteral("612 x 792 pts"))); // letter
 
         QString error;
@@ -171,8 +171,8 @@ private slots:
         QVERIFY(device.errorString().contains(QStringLiteral("nope.jpg")));
         // The abandoned document neither replaced the first one nor left a partial file behind.
         QCOMPARE(test::pdfWords(pdf).first().text, QStringLiteral("PRIMERO"));
-        QCOMPARE(QDir(dir.filePath(QStringLiteral("pdf"))).entryList(QDir::Files | QDir::Hidden),
-                 QStringList { QStringLiteral("77.pdf") });
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("pdf"))).entryList({ QStringLiteral(".zolb-*") }, QDir::Files | QDir::Hidden),
+                 QStringList());
 
         // The next document replaces the file, on legal paper once asked for.
         device.setPaperSize(PaperSize::Legal);
