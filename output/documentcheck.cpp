@@ -7,7 +7,6 @@
 #include <poppler-qt6.h>
 #include <zbar.h>
 
-#include <future>
 #include <mutex>
 
 namespace zolb::output {
@@ -182,6 +181,26 @@ QString DocumentCheck::structureProblem(const QByteArray &bytes)
     return {};
 }
 
+namespace {
+
+// The text is read on a document of its own, on this thread: poppler's shared state is not safe
+// from two threads at once.
+bool numberShown(const QByteArray &bytes, const QString &wanted)
+{
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
+    const std::unique_ptr<Poppler::Page> page = document && document->numPages() == 1 ? document->page(0) : nullptr;
+    if (!page || wanted.isEmpty())
+        return false;
+    // The page's words one by one: the raw-order text of this poppler drops words at random.
+    for (const std::unique_ptr<Poppler::TextBox> &word : page->textList()) {
+        if (word->text().contains(wanted))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &number,
                                          const QString &address) const
 {
@@ -200,16 +219,7 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
         return problem(DocumentProblem::Incomplete,
                        QStringLiteral("El archivo %1 no es un PDF completo: %2.").arg(shown(pdfPath), broken));
 
-    // Reading the text and drawing the code each walk the whole page; they run side by side, each
-    // on a document of its own (a poppler document is not shared between threads).
     const QString wanted = number.trimmed();
-    // Without a thread to spare the text is read afterwards, on this one.
-    std::future<bool> numberShown = std::async(std::launch::async | std::launch::deferred, [bytes, wanted] {
-        const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
-        const std::unique_ptr<Poppler::Page> page = document && document->numPages() == 1 ? document->page(0) : nullptr;
-        return page && !wanted.isEmpty() && page->text(QRectF(), Poppler::Page::RawOrderLayout).contains(wanted);
-    });
-
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
     if (!document || document->isLocked())
         return problem(DocumentProblem::DoesNotOpen,
@@ -239,7 +249,7 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
     if (found.isEmpty())
         found = m_reader->scanner.scan(page->renderToImage(kPageDpi, kPageDpi));
 
-    if (!numberShown.get())
+    if (!numberShown(bytes, wanted))
         return problem(DocumentProblem::NumberMissing,
                        QStringLiteral("El archivo %1 no muestra el número de extracto %2.").arg(shown(pdfPath), wanted));
     if (found.isEmpty())

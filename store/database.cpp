@@ -188,7 +188,7 @@ Placed createInPlace(const QString &ruta, QString *error)
     bool built = false;
     {
         QSqlDatabase db = addConnection(scratch, connection, false);
-        built = db.open() && registerTextCollation(db) && createSchema(db, error);
+        built = db.open() && registerTextCollation(db) && createSchema(db, error) && ensurePendingDocumentsTable(db);
         if (!built && error->isEmpty())
             *error = db.lastError().text();
         db.close(); // the journal goes with the connection

@@ -68,7 +68,7 @@ private slots:
     {
         IssueDesk desk;
         issue::Expedicion *screen = desk.open();
-        const QMap<QString, int> limits { { "Text1(1)", 150 }, { "Text1(3)", 30 }, { "Text4(3)", 15 }, { "Text2(0)", 15 },
+        const QMap<QString, int> limits { { "Text1(1)", 150 }, { "Text1(3)", 30 }, { "Text4(3)", 4 }, { "Text2(0)", 15 },
                                           { "Text2(1)", 50 },  { "Text2(3)", 30 }, { "Text2(6)", 20 }, { "Text3(0)", 8 },
                                           { "Text3(4)", 20 },  { "Text4(0)", 15 }, { "Text4(1)", 30 }, { "Text4(2)", 15 } };
         for (auto it = limits.begin(); it != limits.end(); ++it)

@@ -332,6 +332,8 @@ private slots:
 
         desk.grabar(screen);
         if (saved) {
+            QVERIFY2(desk.prompter().texts().contains(QStringLiteral("REGISTRO GUARDADO")),
+                     qPrintable(desk.prompter().texts().join(QLatin1Char('|'))));
             const QString number = desk.folder.scalar(QStringLiteral("SELECT nzolb FROM zolb")).toString();
             QCOMPARE(number.mid(9, 4), shown);
             QVERIFY(QFile::exists(desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf"))));
