@@ -4,7 +4,7 @@
 #include "app/screencatalog.h"
 #include "app/session.h"
 #include "output/printers.h"
-#include "store/database.h"
+#include "store/serverdatabase.h"
 
 #include <QApplication>
 
@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
     session.printers = &printers;
 
     const QString connection = QStringLiteral("zolb");
-    const zolb::store::OpenResult opened = zolb::store::openProgramDatabase(session.ruta, connection);
+    const zolb::store::OpenResult opened = zolb::store::openConfiguredDatabase(session.ruta, connection);
     session.database = zolb::store::Database(connection, [&prompter](const QString &message) {
         prompter.message(QApplication::activeWindow(), message, zolb::MessageIcon::Critical);
     });

@@ -138,6 +138,17 @@ OpenResult openProgramDatabase(const QString &ruta, const QString &connectionNam
                        QStringLiteral("No se pudo abrir la base de datos %1:\n%2").arg(shownPath, error),
                        connectionName);
     }
+    if (!readOnly && fileSchemaVersion(db) < kSchemaVersion) {
+        QString error;
+        if (!upgradeSchema(db, &error)) {
+            db = QSqlDatabase();
+            return failure(OpenStatus::Failed,
+                           QStringLiteral("No se pudo actualizar la base de datos %1 a la versión actual del programa; "
+                                          "el archivo quedó como estaba:\n%2")
+                               .arg(shownPath, error),
+                           connectionName);
+        }
+    }
     tuneForReading(db);
     if (readOnly)
         return { OpenStatus::ReadOnly,

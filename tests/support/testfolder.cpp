@@ -1,7 +1,10 @@
 #include "support/testfolder.h"
 
 #include "app/defaultpictures.h"
+#include "store/serverdatabase.h"
+#include "support/pgserver.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -20,7 +23,25 @@ TestFolder::TestFolder(Option pictures)
     session.database = store::Database(m_connection, [this](const QString &message) {
         prompter.message(nullptr, message, MessageIcon::Critical, QString());
     });
-    const store::OpenResult opened = store::openProgramDatabase(m_dir.path(), m_connection);
+    if (onServer()) {
+        PgServer &server = PgServer::shared();
+        m_serverDatabase = QStringLiteral("zolb_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_connections);
+        if (!server.isRunning() || !server.createDatabase(m_serverDatabase)) {
+            qWarning("PostgreSQL test server: %s", qPrintable(server.error()));
+            m_serverDatabase.clear();
+            return;
+        }
+        store::StoreSettings settings;
+        settings.backend = store::Backend::Postgres;
+        settings.host = server.host();
+        settings.port = server.port();
+        settings.database = m_serverDatabase;
+        settings.user = server.user();
+        store::writeStoreSettings(m_dir.path(), settings);
+    }
+    const store::OpenResult opened = store::openConfiguredDatabase(m_dir.path(), m_connection);
+    if (!opened.usable())
+        qWarning("%s", qPrintable(opened.message));
     m_valid = m_dir.isValid() && opened.usable();
     if (pictures == WithPictures)
         m_valid = m_valid && writeDefaultPictures(m_dir.path());
@@ -29,6 +50,13 @@ TestFolder::TestFolder(Option pictures)
 TestFolder::~TestFolder()
 {
     store::closeDatabase(m_connection);
+    if (!m_serverDatabase.isEmpty())
+        PgServer::shared().dropDatabase(m_serverDatabase);
+}
+
+bool TestFolder::onServer()
+{
+    return qgetenv("ZOLB_TEST_BACKEND") == "postgresql";
 }
 
 bool TestFolder::exec(const QString &statement, const QVariantList &values)
