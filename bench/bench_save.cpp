@@ -3,10 +3,11 @@
 #include "app/prompter.h"
 #include "app/session.h"
 #include "bench/harness.h"
+#include "bench/serverbench.h"
 #include "issue/driversgrid.h"
 #include "issue/expedicion.h"
 #include "issue/extractsave.h"
-#include "store/database.h"
+#include "store/serverdatabase.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,7 +44,7 @@ double timeSaves(const std::function<void(const QString &ruta)> &configure)
     writeDefaultPictures(dir.path());
     configure(dir.path());
     const QString connection = QStringLiteral("bench-save-%1").arg(quintptr(&dir));
-    store::openProgramDatabase(dir.path(), connection);
+    store::openConfiguredDatabase(dir.path(), connection);
     SilentPrompter prompter(true); // every message confirmed at once
     Session session;
     session.ruta = dir.path();
@@ -68,6 +69,11 @@ double timeSaves(const std::function<void(const QString &ruta)> &configure)
 Register saveSection("save", [] {
     report(QStringLiteral("complete save, built-in QR encoder and conversion"), timeSaves([](const QString &) {}),
            QStringLiteral("ms"), 50);
+
+    bool server = false;
+    const double onServer = timeSaves([&server](const QString &ruta) { server = useNewServerDatabase(ruta); });
+    if (server)
+        report(QStringLiteral("complete save, built-in QR encoder, PostgreSQL"), onServer, QStringLiteral("ms"), 50);
 
     const QString qrencode = QStandardPaths::findExecutable(QStringLiteral("qrencode"));
     QString converter = QStandardPaths::findExecutable(QStringLiteral("convert-im6.q16"));

@@ -31,8 +31,9 @@ ExtractSaver::Outcome ExtractSaver::fail(const QString &what, const QString &det
 
 std::optional<QString> ExtractSaver::readCounter() const
 {
-    QSqlQuery query(m_database.connection());
-    if (!query.exec(QStringLiteral("SELECT consecutivo FROM cextracto ORDER BY rowid LIMIT 1")) || !query.next())
+    const QSqlDatabase db = m_database.connection();
+    QSqlQuery query(db);
+    if (!query.exec(store::counterReadStatement(db)) || !query.next())
         return std::nullopt;
     return query.value(0).toString();
 }

@@ -89,6 +89,14 @@ bool beginCounterWrite(QSqlDatabase &db, QSqlError *error)
     return false;
 }
 
+QString counterReadStatement(const QSqlDatabase &db)
+{
+    QString statement = QStringLiteral("SELECT consecutivo FROM cextracto ORDER BY rowid LIMIT 1");
+    if (backendOf(db) == Backend::Postgres)
+        statement += QStringLiteral(" FOR SHARE");
+    return statement;
+}
+
 QString insertedRowIdSuffix(Backend backend)
 {
     return backend == Backend::Postgres ? QStringLiteral(" RETURNING rowid") : QString();

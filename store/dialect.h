@@ -33,6 +33,10 @@ QString prefixUpperBound(const QString &prefix);
 // other computers wait here instead of interleaving their numbers.
 bool beginCounterWrite(QSqlDatabase &db, QSqlError *error);
 
+// Reads the counter. On a server it waits for a save in progress on another computer, so the
+// number a save starts from is rarely taken by the time it is stored.
+QString counterReadStatement(const QSqlDatabase &db);
+
 // What an INSERT needs after its VALUES to report the new row's identity, and reading it back.
 QString insertedRowIdSuffix(Backend backend);
 std::optional<qint64> insertedRowId(QSqlQuery &query, Backend backend);
