@@ -44,7 +44,8 @@ store::ExtractRecord extract(const QString &nzolb)
     r.fecha_elab = QDate::currentDate();
     r.placa = QStringLiteral("ABC 123");
     r.contratante = QStringLiteral("COLEGIO ANDINO");
-    r.conductores[0] = { QStringLiteral("111"), QStringLiteral("LUIS PEREZ"), QStringLiteral("L1"), QStringLiteral("31/12/2030") };
+    r.conductores[0]
+        = { QStringLiteral("111"), QStringLiteral("LUIS PEREZ"), QStringLiteral("L1"), QStringLiteral("31/12/2030") };
     return r;
 }
 
@@ -92,7 +93,8 @@ const SyntheticDatabase *syntheticServerDatabase()
         auto s = std::make_unique<SyntheticDatabase>(file);
         s->ruta = dir.path();
         s->database = store::Database(QStringLiteral("bench-pg"));
-        std::printf("(synthetic database copied to PostgreSQL, tables compared, in %.1f s)\n", timer.elapsed() / 1000.0);
+        std::printf(
+            "(synthetic database copied to PostgreSQL, tables compared, in %.1f s)\n", timer.elapsed() / 1000.0);
         return s;
     }();
     return synthetic.get();
@@ -111,7 +113,8 @@ int saveAsOneComputer(const QString &ruta, int saves)
             if (!counter)
                 break;
             const QString consecutivo = issue::consecutiveAfter(issue::counterValue(*counter).value_or(0));
-            const auto outcome = saver.storeNew(extract(QStringLiteral("208003414202400120") + consecutivo), *counter, consecutivo);
+            const auto outcome
+                = saver.storeNew(extract(QStringLiteral("208003414202400120") + consecutivo), *counter, consecutivo);
             done = outcome == issue::ExtractSaver::Outcome::Saved;
             if (outcome == issue::ExtractSaver::Outcome::Failed)
                 break;
@@ -140,7 +143,7 @@ void computersAtOnce(const QString &label, const std::function<bool(const QStrin
     for (int c = 0; c < kComputers; ++c) {
         computers.push_back(std::make_unique<QProcess>());
         computers.back()->start(QCoreApplication::applicationFilePath(),
-                                { QStringLiteral("--guardar"), dir.path(), QString::number(kSaves) });
+            { QStringLiteral("--guardar"), dir.path(), QString::number(kSaves) });
     }
     int saved = 0, refused = 0;
     for (auto &computer : computers) {
@@ -157,9 +160,10 @@ void computersAtOnce(const QString &label, const std::function<bool(const QStrin
             duplicates = query.value(0).toInt();
     }
     store::closeDatabase(connection);
-    report(QStringLiteral("%1 computers x %2 saves [%3]: duplicate numbers").arg(kComputers).arg(kSaves).arg(label), duplicates,
-           QString(), 1);
-    std::printf("  (%d saved, %d refused after %d tries, %.0f saves per second)\n", saved, refused, kTries, saved / seconds);
+    report(QStringLiteral("%1 computers x %2 saves [%3]: duplicate numbers").arg(kComputers).arg(kSaves).arg(label),
+        duplicates, QString(), 1);
+    std::printf(
+        "  (%d saved, %d refused after %d tries, %.0f saves per second)\n", saved, refused, kTries, saved / seconds);
 }
 
 Register computersSection("computers", [] {

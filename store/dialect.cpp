@@ -14,8 +14,19 @@ namespace {
 // Lower-case letters of Spanish (and the Latin-1 neighbours an office meets) with their capitals;
 // upper() of both engines knows ASCII only.
 constexpr std::pair<char16_t, char16_t> kCapitals[] = {
-    { u'á', u'Á' }, { u'é', u'É' }, { u'í', u'Í' }, { u'ó', u'Ó' }, { u'ú', u'Ú' }, { u'ü', u'Ü' }, { u'ñ', u'Ñ' },
-    { u'à', u'À' }, { u'è', u'È' }, { u'ì', u'Ì' }, { u'ò', u'Ò' }, { u'ù', u'Ù' }, { u'ç', u'Ç' },
+    { u'á', u'Á' },
+    { u'é', u'É' },
+    { u'í', u'Í' },
+    { u'ó', u'Ó' },
+    { u'ú', u'Ú' },
+    { u'ü', u'Ü' },
+    { u'ñ', u'Ñ' },
+    { u'à', u'À' },
+    { u'è', u'È' },
+    { u'ì', u'Ì' },
+    { u'ò', u'Ò' },
+    { u'ù', u'Ù' },
+    { u'ç', u'Ç' },
 };
 
 } // namespace

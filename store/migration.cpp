@@ -16,7 +16,8 @@ constexpr int kBatchRows = 200;
 
 QString selectAll(const QString &table)
 {
-    return QStringLiteral("SELECT rowid,%1 FROM %2 ORDER BY rowid").arg(columnNames(table).join(QLatin1Char(',')), table);
+    return QStringLiteral("SELECT rowid,%1 FROM %2 ORDER BY rowid")
+        .arg(columnNames(table).join(QLatin1Char(',')), table);
 }
 
 qint64 countRows(QSqlDatabase &db, const QString &table)
@@ -38,8 +39,10 @@ bool holdsData(QSqlDatabase &db, QString *error)
         }
         if (table == QLatin1String("cextracto")) {
             QSqlQuery query(db);
-            if (rows > 1 || (rows == 1 && (!query.exec(QStringLiteral("SELECT consecutivo FROM cextracto")) || !query.next()
-                                           || query.value(0).toString() != QLatin1String("0000")))) {
+            if (rows > 1
+                || (rows == 1
+                    && (!query.exec(QStringLiteral("SELECT consecutivo FROM cextracto")) || !query.next()
+                        || query.value(0).toString() != QLatin1String("0000")))) {
                 *error = QStringLiteral("la tabla cextracto ya tiene un consecutivo");
                 return true;
             }
@@ -51,8 +54,8 @@ bool holdsData(QSqlDatabase &db, QString *error)
     return false;
 }
 
-bool copyTable(QSqlDatabase &source, QSqlDatabase &target, const QString &table, const MigrationProgress &progress,
-               QString *error)
+bool copyTable(
+    QSqlDatabase &source, QSqlDatabase &target, const QString &table, const MigrationProgress &progress, QString *error)
 {
     const QStringList columns = QStringList { QStringLiteral("rowid") } + columnNames(table);
     const qint64 total = countRows(source, table);
@@ -62,15 +65,17 @@ bool copyTable(QSqlDatabase &source, QSqlDatabase &target, const QString &table,
         *error = read.lastError().text();
         return false;
     }
-    const QString row = QStringLiteral("(") + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QStringLiteral(")");
+    const QString row = QStringLiteral("(") + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))
+        + QStringLiteral(")");
     QList<QVariantList> batch;
     qint64 done = 0;
     auto flush = [&]() {
         if (batch.isEmpty())
             return true;
         QSqlQuery write(target);
-        write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                          .arg(table, columns.join(QLatin1Char(',')), QStringList(batch.size(), row).join(QLatin1Char(','))));
+        write.prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                .arg(table, columns.join(QLatin1Char(',')), QStringList(batch.size(), row).join(QLatin1Char(','))));
         for (const QVariantList &values : std::as_const(batch))
             for (const QVariant &v : values)
                 write.addBindValue(v);
@@ -187,7 +192,8 @@ MigrationResult migrateToServer(QSqlDatabase &source, QSqlDatabase &target, cons
     if (!target.commit())
         return abandon(QStringLiteral("El servidor no confirmó la copia: %1").arg(target.lastError().text()));
     result.ok = true;
-    result.message = QStringLiteral("Copia terminada: las seis tablas coinciden en número de registros y suma de control.");
+    result.message
+        = QStringLiteral("Copia terminada: las seis tablas coinciden en número de registros y suma de control.");
     return result;
 }
 

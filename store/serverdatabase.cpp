@@ -68,7 +68,8 @@ bool readStoreSettings(const QString &ruta, StoreSettings *settings, QString *me
 bool writeStoreSettings(const QString &ruta, const StoreSettings &settings)
 {
     QSettings ini(iniPath(ruta), QSettings::IniFormat);
-    ini.setValue(key("motor"), settings.backend == Backend::Postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite"));
+    ini.setValue(
+        key("motor"), settings.backend == Backend::Postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite"));
     if (settings.backend == Backend::Postgres) {
         ini.setValue(key("host"), settings.host);
         ini.setValue(key("puerto"), settings.port);
@@ -90,20 +91,21 @@ OpenResult openServerDatabase(const StoreSettings &settings, const QString &conn
         db.setDatabaseName(settings.database);
         db.setUserName(settings.user);
         db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=zolb"));
-        const QString where = QStringLiteral("el servidor de base de datos PostgreSQL %1 (base de datos «%2», usuario «%3»)")
-                                  .arg(settings.server(), settings.database, settings.user);
+        const QString where
+            = QStringLiteral("el servidor de base de datos PostgreSQL %1 (base de datos «%2», usuario «%3»)")
+                  .arg(settings.server(), settings.database, settings.user);
         QString error;
         if (!db.isValid()) {
             result = { OpenStatus::Failed,
-                       QStringLiteral("No se pudo usar %1: falta el controlador de PostgreSQL de Qt "
-                                      "(paquete libqt6sql6-psql).")
-                           .arg(where) };
+                QStringLiteral("No se pudo usar %1: falta el controlador de PostgreSQL de Qt "
+                               "(paquete libqt6sql6-psql).")
+                    .arg(where) };
         } else if (!db.open()) {
             result = { OpenStatus::Failed,
-                       QStringLiteral("No se pudo conectar con %1:\n%2\nRevise la red, el servidor y la sección [%3] "
-                                      "de zolb.ini. El programa no usa el archivo local zolb.mdb mientras esa sección "
-                                      "elija el servidor.")
-                           .arg(where, db.lastError().text().trimmed(), QLatin1String(kStoreSection)) };
+                QStringLiteral("No se pudo conectar con %1:\n%2\nRevise la red, el servidor y la sección [%3] "
+                               "de zolb.ini. El programa no usa el archivo local zolb.mdb mientras esa sección "
+                               "elija el servidor.")
+                    .arg(where, db.lastError().text().trimmed(), QLatin1String(kStoreSection)) };
         } else {
             switch (prepareServerSchema(db, &error)) {
             case ServerSchema::Ready:
@@ -114,14 +116,14 @@ OpenResult openServerDatabase(const StoreSettings &settings, const QString &conn
                 break;
             case ServerSchema::NotOurs:
                 result = { OpenStatus::NotOurs,
-                           QStringLiteral("La base de datos de %1 ya tiene tablas que no son de este programa. "
-                                          "No se ha modificado: indique en zolb.ini una base de datos vacía o la "
-                                          "del programa.")
-                               .arg(where) };
+                    QStringLiteral("La base de datos de %1 ya tiene tablas que no son de este programa. "
+                                   "No se ha modificado: indique en zolb.ini una base de datos vacía o la "
+                                   "del programa.")
+                        .arg(where) };
                 break;
             case ServerSchema::Failed:
                 result = { OpenStatus::Failed,
-                           QStringLiteral("No se pudieron preparar las tablas en %1:\n%2").arg(where, error) };
+                    QStringLiteral("No se pudieron preparar las tablas en %1:\n%2").arg(where, error) };
                 break;
             }
         }

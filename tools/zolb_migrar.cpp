@@ -33,8 +33,8 @@ bool openSource(const QString &path, QString *message)
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     QSqlQuery query(db);
-    if (!db.open() || !registerTextCollation(db) || !query.exec(QStringLiteral("PRAGMA application_id")) || !query.next()
-        || query.value(0).toInt() != kApplicationId) {
+    if (!db.open() || !registerTextCollation(db) || !query.exec(QStringLiteral("PRAGMA application_id"))
+        || !query.next() || query.value(0).toInt() != kApplicationId) {
         *message = QStringLiteral("El archivo %1 no es una base de datos de este programa.").arg(path);
         return false;
     }
@@ -50,12 +50,13 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Copia las seis tablas de un archivo zolb.mdb a la base de datos PostgreSQL que indica la sección "
         "[base_de_datos] de zolb.ini (la contraseña, del archivo ~/.pgpass o de PGPASSWORD). La base de datos "
-        "de destino debe estar vacía; al final se comparan el número de registros y la suma de control de cada tabla."));
+        "de destino debe estar vacía; al final se comparan el número de registros y la suma de control de cada "
+        "tabla."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("origen"), QStringLiteral("el archivo zolb.mdb que se copia"));
     QCommandLineOption folder(QStringLiteral("carpeta"),
-                              QStringLiteral("carpeta del programa cuyo zolb.ini indica el servidor (por omisión, la del archivo)"),
-                              QStringLiteral("carpeta"));
+        QStringLiteral("carpeta del programa cuyo zolb.ini indica el servidor (por omisión, la del archivo)"),
+        QStringLiteral("carpeta"));
     parser.addOption(folder);
     parser.process(application);
     if (parser.positionalArguments().size() != 1)
@@ -70,9 +71,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (settings.backend != Backend::Postgres) {
-        say(stderr, QStringLiteral("El zolb.ini de %1 no elige un servidor: escriba en su sección [base_de_datos] "
-                                   "motor=postgresql, host, puerto, base y usuario.")
-                        .arg(ruta));
+        say(stderr,
+            QStringLiteral("El zolb.ini de %1 no elige un servidor: escriba en su sección [base_de_datos] "
+                           "motor=postgresql, host, puerto, base y usuario.")
+                .arg(ruta));
         return 1;
     }
     if (!openSource(sourcePath, &message)) {
@@ -84,18 +86,20 @@ int main(int argc, char *argv[])
         say(stderr, opened.message);
         return 1;
     }
-    say(stdout, QStringLiteral("Copiando %1 a %2, base de datos %3...").arg(sourcePath, settings.server(), settings.database));
+    say(stdout,
+        QStringLiteral("Copiando %1 a %2, base de datos %3...").arg(sourcePath, settings.server(), settings.database));
     QSqlDatabase source = QSqlDatabase::database(QStringLiteral("origen"));
     QSqlDatabase target = QSqlDatabase::database(QStringLiteral("destino"));
     const MigrationResult result = migrateToServer(source, target, [](const QString &table, qint64 done, qint64 total) {
         say(stdout, QStringLiteral("  %1: %2 de %3 registros").arg(table).arg(done).arg(total));
     });
     for (const TableCheck &check : result.checks)
-        say(stdout, QStringLiteral("  %1: %2 registros en el archivo, %3 en el servidor, suma de control %4")
-                        .arg(check.table)
-                        .arg(check.sourceRows)
-                        .arg(check.targetRows)
-                        .arg(check.matches() ? QStringLiteral("igual") : QStringLiteral("DISTINTA")));
+        say(stdout,
+            QStringLiteral("  %1: %2 registros en el archivo, %3 en el servidor, suma de control %4")
+                .arg(check.table)
+                .arg(check.sourceRows)
+                .arg(check.targetRows)
+                .arg(check.matches() ? QStringLiteral("igual") : QStringLiteral("DISTINTA")));
     say(result.ok ? stdout : stderr, result.message);
     return result.ok ? 0 : 1;
 }

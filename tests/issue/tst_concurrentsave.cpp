@@ -25,7 +25,8 @@ store::ExtractRecord extract(const QString &nzolb)
     r.fecha_elab = QDate::currentDate();
     r.placa = QStringLiteral("ABC 123");
     r.contratante = QStringLiteral("COLEGIO");
-    r.conductores[0] = { QStringLiteral("111"), QStringLiteral("LUIS"), QStringLiteral("L1"), QStringLiteral("01/01/2030") };
+    r.conductores[0]
+        = { QStringLiteral("111"), QStringLiteral("LUIS"), QStringLiteral("L1"), QStringLiteral("01/01/2030") };
     return r;
 }
 
@@ -87,7 +88,7 @@ private slots:
             computers.push_back(std::make_unique<QProcess>());
             computers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             computers.back()->start(QCoreApplication::applicationFilePath(),
-                                    { QStringLiteral("--save"), folder.path(), QString::number(kSaves) });
+                { QStringLiteral("--save"), folder.path(), QString::number(kSaves) });
         }
         for (auto &computer : computers) {
             QVERIFY(computer->waitForFinished(120000));
@@ -96,11 +97,13 @@ private slots:
         const int total = kComputers * kSaves;
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(), total);
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(DISTINCT nzolb) FROM zolb")).toInt(), total);
-        QCOMPARE(folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), store::fourDigitText(total));
+        QCOMPARE(
+            folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), store::fourDigitText(total));
         // Every consecutive from 0001 on, none skipped.
         QCOMPARE(folder.scalar(QStringLiteral("SELECT max(nzolb) FROM zolb")).toString(),
-                 QStringLiteral("208003414202400120") + store::fourDigitText(total));
-        QCOMPARE(folder.scalar(QStringLiteral("SELECT min(nzolb) FROM zolb")).toString(), QStringLiteral("2080034142024001200001"));
+            QStringLiteral("208003414202400120") + store::fourDigitText(total));
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT min(nzolb) FROM zolb")).toString(),
+            QStringLiteral("2080034142024001200001"));
     }
 
     void lostConnectionMidSaveLeavesNothingAndTheNextSaveWorks()
@@ -113,33 +116,41 @@ private slots:
         QSqlQuery setup(folder.session.database.connection());
         QVERIFY(setup.exec(QStringLiteral("CREATE FUNCTION corta() RETURNS trigger LANGUAGE plpgsql AS "
                                           "'BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END'")));
-        QVERIFY(setup.exec(QStringLiteral("CREATE TRIGGER corta BEFORE INSERT ON zolb FOR EACH ROW EXECUTE FUNCTION corta()")));
+        QVERIFY(setup.exec(
+            QStringLiteral("CREATE TRIGGER corta BEFORE INSERT ON zolb FOR EACH ROW EXECUTE FUNCTION corta()")));
         {
             ExtractSaver saver(folder.session.database);
             QCOMPARE(saver.storeNew(extract(QStringLiteral("N0001")), QStringLiteral("0000"), QStringLiteral("0001")),
-                     ExtractSaver::Outcome::Failed);
-            QVERIFY2(saver.message().contains(QStringLiteral("se perdió la conexión con el servidor")), qPrintable(saver.message()));
+                ExtractSaver::Outcome::Failed);
+            QVERIFY2(saver.message().contains(QStringLiteral("se perdió la conexión con el servidor")),
+                qPrintable(saver.message()));
             QVERIFY(saver.message().contains(QStringLiteral("127.0.0.1")));
         }
         QVERIFY(store::openConfiguredDatabase(folder.path(), QStringLiteral("other computer")).usable());
         QCOMPARE(scalar(QStringLiteral("other computer"), QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 0);
-        QCOMPARE(scalar(QStringLiteral("other computer"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
-                 QStringLiteral("0000"));
-        QVERIFY(QSqlQuery(QSqlDatabase::database(QStringLiteral("other computer"))).exec(QStringLiteral("DROP TRIGGER corta ON zolb")));
+        QCOMPARE(
+            scalar(QStringLiteral("other computer"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
+            QStringLiteral("0000"));
+        QVERIFY(QSqlQuery(QSqlDatabase::database(QStringLiteral("other computer")))
+                    .exec(QStringLiteral("DROP TRIGGER corta ON zolb")));
 
         // The next save connects again by itself, without restarting the program.
         ExtractSaver again(folder.session.database);
         QCOMPARE(saveOnce(again, QStringLiteral("N")), 0);
-        QCOMPARE(scalar(QStringLiteral("other computer"), QStringLiteral("SELECT nzolb FROM zolb")).toString(), QStringLiteral("N0001"));
+        QCOMPARE(scalar(QStringLiteral("other computer"), QStringLiteral("SELECT nzolb FROM zolb")).toString(),
+            QStringLiteral("N0001"));
 
         // A connection dropped between two saves is made again as well.
-        QVERIFY(QSqlQuery(QSqlDatabase::database(QStringLiteral("other computer")))
-                    .exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                         "WHERE application_name = 'zolb' AND pid <> pg_backend_pid() AND datname = current_database()")));
+        QVERIFY(
+            QSqlQuery(QSqlDatabase::database(QStringLiteral("other computer")))
+                .exec(QStringLiteral(
+                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                    "WHERE application_name = 'zolb' AND pid <> pg_backend_pid() AND datname = current_database()")));
         ExtractSaver third(folder.session.database);
         QCOMPARE(saveOnce(third, QStringLiteral("N")), 0);
-        QCOMPARE(scalar(QStringLiteral("other computer"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
-                 QStringLiteral("0002"));
+        QCOMPARE(
+            scalar(QStringLiteral("other computer"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
+            QStringLiteral("0002"));
         store::closeDatabase(QStringLiteral("other computer"));
         QCOMPARE(folder.prompter.count(), 0);
     }

@@ -61,7 +61,8 @@ private slots:
     {
         ServerFolder folder;
         QCOMPARE(openConfiguredDatabase(folder.dir.path(), QStringLiteral("a")).status, OpenStatus::Created);
-        QCOMPARE(scalar(QStringLiteral("a"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0000"));
+        QCOMPARE(scalar(QStringLiteral("a"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
+            QStringLiteral("0000"));
         closeDatabase(QStringLiteral("a"));
         QCOMPARE(openConfiguredDatabase(folder.dir.path(), QStringLiteral("b")).status, OpenStatus::Opened);
         QCOMPARE(scalar(QStringLiteral("b"), QStringLiteral("SELECT count(*) FROM cextracto")).toInt(), 1);
@@ -88,9 +89,10 @@ private slots:
         QVERIFY(writeStoreSettings(folder.dir.path(), away));
         const OpenResult result = openConfiguredDatabase(folder.dir.path(), QStringLiteral("away"));
         QCOMPARE(result.status, OpenStatus::Failed);
-        QVERIFY2(result.message.startsWith(QStringLiteral("No se pudo conectar con el servidor de base de datos PostgreSQL %1")
-                                               .arg(away.server())),
-                 qPrintable(result.message));
+        QVERIFY2(result.message.startsWith(
+                     QStringLiteral("No se pudo conectar con el servidor de base de datos PostgreSQL %1")
+                         .arg(away.server())),
+            qPrintable(result.message));
         QVERIFY(result.message.contains(QStringLiteral("no usa el archivo local zolb.mdb")));
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("away")));
         QVERIFY(!QFile::exists(databasePath(folder.dir.path())));
@@ -125,13 +127,16 @@ private slots:
     {
         test::TestFolder file; // the SQLite file of a program folder
         QVERIFY(file.isValid());
-        QVERIFY(file.exec(QStringLiteral("INSERT INTO empresa (nit, razon, direccion_t, resolucion_t, Year) VALUES ('900', 'TRANSPORTES ÑANDÚ', 208, '0034', '2014')")));
+        QVERIFY(file.exec(QStringLiteral("INSERT INTO empresa (nit, razon, direccion_t, resolucion_t, Year) VALUES "
+                                         "('900', 'TRANSPORTES ÑANDÚ', 208, '0034', '2014')")));
         QVERIFY(file.exec(QStringLiteral("UPDATE cextracto SET consecutivo = '0451'")));
         QVERIFY(file.exec(QStringLiteral("BEGIN")));
         for (int i = 0; i < 450; ++i)
-            QVERIFY(file.exec(QStringLiteral("INSERT INTO zolb (nzolb, fecha_elab, placa, convenio, nombre_con2) VALUES (?, ?, ?, ?, ?)"),
-                              { QStringLiteral("N%1").arg(i), QStringLiteral("2024-03-05"), QStringLiteral("ABC %1").arg(i % 7), i % 4,
-                                i % 3 ? QVariant(QStringLiteral("PEÑA")) : QVariant(QMetaType(QMetaType::QString)) }));
+            QVERIFY(file.exec(
+                QStringLiteral(
+                    "INSERT INTO zolb (nzolb, fecha_elab, placa, convenio, nombre_con2) VALUES (?, ?, ?, ?, ?)"),
+                { QStringLiteral("N%1").arg(i), QStringLiteral("2024-03-05"), QStringLiteral("ABC %1").arg(i % 7),
+                    i % 4, i % 3 ? QVariant(QStringLiteral("PEÑA")) : QVariant(QMetaType(QMetaType::QString)) }));
         QVERIFY(file.exec(QStringLiteral("COMMIT")));
         QVERIFY(file.exec(QStringLiteral("DELETE FROM zolb WHERE nzolb = 'N17'")));
         QVERIFY(file.exec(QStringLiteral("INSERT INTO conductores (cedula, nombre) VALUES ('1', 'JOSÉ')")));
@@ -139,29 +144,36 @@ private slots:
         ServerFolder server;
         QVERIFY(openConfiguredDatabase(server.dir.path(), QStringLiteral("target")).usable());
         {
-        QSqlDatabase source = file.session.database.connection();
-        QSqlDatabase target = QSqlDatabase::database(QStringLiteral("target"));
-        QStringList progress;
-        const MigrationResult result = migrateToServer(source, target, [&](const QString &table, qint64 done, qint64 total) {
-            progress << QStringLiteral("%1 %2/%3").arg(table).arg(done).arg(total);
-        });
-        QVERIFY2(result.ok, qPrintable(result.message));
-        QCOMPARE(result.checks.size(), 6);
-        for (const TableCheck &check : result.checks)
-            QVERIFY2(check.matches() && !check.sourceSum.isEmpty(), qPrintable(check.table));
-        QVERIFY(progress.contains(QStringLiteral("zolb 200/449")) && progress.contains(QStringLiteral("zolb 449/449")));
-        QCOMPARE(scalar(QStringLiteral("target"), QStringLiteral("SELECT count(*) FROM zolb WHERE placa = 'ABC 3'")).toInt(), 63); // N17 was deleted
+            QSqlDatabase source = file.session.database.connection();
+            QSqlDatabase target = QSqlDatabase::database(QStringLiteral("target"));
+            QStringList progress;
+            const MigrationResult result
+                = migrateToServer(source, target, [&](const QString &table, qint64 done, qint64 total) {
+                      progress << QStringLiteral("%1 %2/%3").arg(table).arg(done).arg(total);
+                  });
+            QVERIFY2(result.ok, qPrintable(result.message));
+            QCOMPARE(result.checks.size(), 6);
+            for (const TableCheck &check : result.checks)
+                QVERIFY2(check.matches() && !check.sourceSum.isEmpty(), qPrintable(check.table));
+            QVERIFY(
+                progress.contains(QStringLiteral("zolb 200/449")) && progress.contains(QStringLiteral("zolb 449/449")));
+            QCOMPARE(scalar(QStringLiteral("target"), QStringLiteral("SELECT count(*) FROM zolb WHERE placa = 'ABC 3'"))
+                         .toInt(),
+                63); // N17 was deleted
 
-        // New rows follow the copied ones, in the same natural order.
-        QVERIFY(QSqlQuery(target).exec(QStringLiteral("INSERT INTO zolb (nzolb) VALUES ('NUEVO')")));
-        QCOMPARE(scalar(QStringLiteral("target"), QStringLiteral("SELECT nzolb FROM zolb ORDER BY rowid DESC LIMIT 1")).toString(),
-                 QStringLiteral("NUEVO"));
+            // New rows follow the copied ones, in the same natural order.
+            QVERIFY(QSqlQuery(target).exec(QStringLiteral("INSERT INTO zolb (nzolb) VALUES ('NUEVO')")));
+            QCOMPARE(
+                scalar(QStringLiteral("target"), QStringLiteral("SELECT nzolb FROM zolb ORDER BY rowid DESC LIMIT 1"))
+                    .toString(),
+                QStringLiteral("NUEVO"));
 
-        // A target holding data is refused and left as it is.
-        const MigrationResult again = migrateToServer(source, target);
-        QVERIFY(!again.ok);
-        QVERIFY2(again.message.startsWith(QStringLiteral("La base de datos de destino no está vacía")), qPrintable(again.message));
-        QCOMPARE(scalar(QStringLiteral("target"), QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 450);
+            // A target holding data is refused and left as it is.
+            const MigrationResult again = migrateToServer(source, target);
+            QVERIFY(!again.ok);
+            QVERIFY2(again.message.startsWith(QStringLiteral("La base de datos de destino no está vacía")),
+                qPrintable(again.message));
+            QCOMPARE(scalar(QStringLiteral("target"), QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 450);
         }
         closeDatabase(QStringLiteral("target"));
     }
@@ -176,7 +188,7 @@ private slots:
             QProcess command;
             command.setProcessChannelMode(QProcess::MergedChannels);
             command.start(QStringLiteral(ZOLB_MIGRAR),
-                          { file.file(QStringLiteral("zolb.mdb")), QStringLiteral("--carpeta"), server.dir.path() });
+                { file.file(QStringLiteral("zolb.mdb")), QStringLiteral("--carpeta"), server.dir.path() });
             command.waitForFinished(60000);
             *output = QString::fromUtf8(command.readAll());
             return command.exitCode();
@@ -184,12 +196,14 @@ private slots:
         QString output;
         QCOMPARE(migrate(&output), 0);
         QVERIFY2(output.contains(QStringLiteral("vehiculos: 1 de 1 registros"))
-                     && output.contains(QStringLiteral("vehiculos: 1 registros en el archivo, 1 en el servidor, suma de control igual"))
-                     && output.contains(QStringLiteral("Copia terminada")),
-                 qPrintable(output));
+                && output.contains(
+                    QStringLiteral("vehiculos: 1 registros en el archivo, 1 en el servidor, suma de control igual"))
+                && output.contains(QStringLiteral("Copia terminada")),
+            qPrintable(output));
         QCOMPARE(migrate(&output), 1);
-        QVERIFY2(output.contains(QStringLiteral("La base de datos de destino no está vacía (la tabla vehiculos ya tiene 1 registros)")),
-                 qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral(
+                     "La base de datos de destino no está vacía (la tabla vehiculos ya tiene 1 registros)")),
+            qPrintable(output));
     }
 };
 

@@ -54,8 +54,10 @@ bool handOver(const QString &path, const passwd *owner)
 PgServer::PgServer()
 {
     const QString bin = binDir();
-    if (!QFileInfo(bin + QStringLiteral("/initdb")).isExecutable() || !QFileInfo(bin + QStringLiteral("/pg_ctl")).isExecutable()) {
-        m_error = QStringLiteral("PostgreSQL server programs not found in %1 (install the postgresql package)").arg(bin);
+    if (!QFileInfo(bin + QStringLiteral("/initdb")).isExecutable()
+        || !QFileInfo(bin + QStringLiteral("/pg_ctl")).isExecutable()) {
+        m_error
+            = QStringLiteral("PostgreSQL server programs not found in %1 (install the postgresql package)").arg(bin);
         return;
     }
     if (!m_dir.isValid()) {
@@ -80,9 +82,9 @@ PgServer::PgServer()
         }
     }
     if (!run(bin + QStringLiteral("/initdb"),
-             { QStringLiteral("-D"), m_data, QStringLiteral("-U"), user(), QStringLiteral("--pwfile=") + passwordFile,
-               QStringLiteral("-A"), QStringLiteral("scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-               QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync") }))
+            { QStringLiteral("-D"), m_data, QStringLiteral("-U"), user(), QStringLiteral("--pwfile=") + passwordFile,
+                QStringLiteral("-A"), QStringLiteral("scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync") }))
         return;
     m_port = freePort();
     const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
@@ -90,8 +92,8 @@ PgServer::PgServer()
                                 .arg(m_port)
                                 .arg(m_dir.path());
     if (!run(bin + QStringLiteral("/pg_ctl"),
-             { QStringLiteral("-D"), m_data, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")),
-               QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start") }))
+            { QStringLiteral("-D"), m_data, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")),
+                QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start") }))
         return;
     m_running = true;
 
@@ -113,7 +115,7 @@ PgServer::~PgServer()
     if (m_running)
         run(binDir() + QStringLiteral("/pg_ctl"),
             { QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w"),
-              QStringLiteral("stop") });
+                QStringLiteral("stop") });
 }
 
 bool PgServer::run(const QString &program, const QStringList &arguments, int timeoutMs)
@@ -122,12 +124,16 @@ bool PgServer::run(const QString &program, const QStringList &arguments, int tim
     process.setWorkingDirectory(m_dir.path());
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (m_asPostgres)
-        process.start(QStringLiteral("runuser"), QStringList { QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program } + arguments);
+        process.start(QStringLiteral("runuser"),
+            QStringList { QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program }
+                + arguments);
     else
         process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        m_error = QStringLiteral("%1 failed: %2%3").arg(QFileInfo(program).fileName(), process.errorString(),
-                                                       QString::fromLocal8Bit(process.readAll()));
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        m_error
+            = QStringLiteral("%1 failed: %2%3")
+                  .arg(QFileInfo(program).fileName(), process.errorString(), QString::fromLocal8Bit(process.readAll()));
         QFile log(m_dir.filePath(QStringLiteral("server.log")));
         if (log.open(QIODevice::ReadOnly))
             m_error += QString::fromLocal8Bit(log.readAll());
@@ -171,7 +177,10 @@ PgServer &PgServer::shared()
     if (!server) {
         server = new PgServer;
         // Stopped while the application still exists, also after failed tests.
-        qAddPostRoutine([] { delete server; server = nullptr; });
+        qAddPostRoutine([] {
+            delete server;
+            server = nullptr;
+        });
     }
     return *server;
 }
