@@ -7,7 +7,7 @@
 #include "issue/archivecommand.h"
 #include "output/installationsettings.h"
 #include "output/printers.h"
-#include "store/database.h"
+#include "store/serverdatabase.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     session.printers = &printers;
 
     const QString connection = QStringLiteral("zolb");
-    const zolb::store::OpenResult opened = zolb::store::openProgramDatabase(session.ruta, connection);
+    const zolb::store::OpenResult opened = zolb::store::openConfiguredDatabase(session.ruta, connection);
     session.database = zolb::store::Database(connection, [&prompter](const QString &message) {
         prompter.message(QApplication::activeWindow(), message, zolb::MessageIcon::Critical);
     });

@@ -1,6 +1,7 @@
 #include "app/prompter.h"
 #include "app/session.h"
 #include "bench/harness.h"
+#include "bench/serverbench.h"
 #include "bench/synthetic.h"
 #include "query/consulta.h"
 #include "query/impresion.h"
@@ -14,45 +15,75 @@ namespace zolb::bench {
 
 namespace {
 
+struct SearchTimes {
+    double number = 0, plate = 0, date = 0, company = 0, driver = 0;
+};
+
 // Each search of the query screen over 1,000,000 extracts, until its grid is filled.
-Register querySection("query", [] {
-    const SyntheticDatabase &db = syntheticDatabase();
-    SilentPrompter prompter;
-    Session session = syntheticSession(prompter);
+SearchTimes searches(Session &session, const QString &store)
+{
     Consulta screen(session);
     int i = 0;
     auto next = [&i] { i = (i * 7919 + 13) % 100000; return i; };
     auto rows = [&screen] { return screen.grid()->rowCount(); };
+    auto name = [&store](const char *what) { return QStringLiteral("query screen: %1 [%2]").arg(QLatin1String(what), store); };
+    SearchTimes t;
 
-    report(QStringLiteral("query screen: search by number, grid filled"), medianMs(50, [&] {
+    t.number = medianMs(50, [&] {
         screen.box(0)->setText(syntheticExtractNumber(next() * 10));
         screen.searchByNumber();
-    }), QStringLiteral("ms"), 100);
-    report(QStringLiteral("query screen: search by plate, grid filled and sorted"), medianMs(50, [&] {
+    });
+    report(name("search by number, grid filled"), t.number, QStringLiteral("ms"), 100);
+    t.plate = medianMs(50, [&] {
         screen.box(2)->setText(syntheticPlate(next()));
         screen.searchByPlate();
-    }), QStringLiteral("ms"), 100);
+    });
+    report(name("search by plate, grid filled and sorted"), t.plate, QStringLiteral("ms"), 100);
     std::printf("  (%d rows per plate)\n", rows());
     int day = 0;
     auto *picker = screen.findChild<QDateEdit *>(QStringLiteral("dtfecha1"));
-    report(QStringLiteral("query screen: search by elaboration date, grid filled and sorted"), medianMs(20, [&] {
+    t.date = medianMs(20, [&] {
         day = (day + 37) % 1000;
         picker->setDate(QDate(2024, 1, 1).addDays(day));
         screen.searchByDate();
-    }), QStringLiteral("ms"), 100);
+    });
+    report(name("search by elaboration date, grid filled and sorted"), t.date, QStringLiteral("ms"), 100);
     std::printf("  (%d rows per day)\n", rows());
-    report(QStringLiteral("query screen: company chosen from its list, grid filled"), medianMs(50, [&] {
-        screen.chooseCompany(syntheticName(next()));
-    }), QStringLiteral("ms"), 100);
-    report(QStringLiteral("query screen: driver chosen from its list, grid filled"), medianMs(50, [&] {
-        screen.chooseDriver(syntheticName(next()));
-    }), QStringLiteral("ms"), 100);
+    t.company = medianMs(50, [&] { screen.chooseCompany(syntheticName(next())); });
+    report(name("company chosen from its list, grid filled"), t.company, QStringLiteral("ms"), 100);
+    t.driver = medianMs(50, [&] { screen.chooseDriver(syntheticName(next())); });
+    report(name("driver chosen from its list, grid filled"), t.driver, QStringLiteral("ms"), 100);
     std::printf("  (%d rows per driver)\n", rows());
+    return t;
+}
 
+Register querySection("query", [] {
+    const SyntheticDatabase &db = syntheticDatabase();
+    SilentPrompter prompter;
+    Session session = syntheticSession(prompter);
+    const SearchTimes file = searches(session, QStringLiteral("SQLite"));
+
+    int i = 0;
+    auto next = [&i] { i = (i * 7919 + 13) % 100000; return i; };
     Impresion viewer(session);
     report(QStringLiteral("extract viewer: one extract read and loaded"), medianMs(100, [&] {
         viewer.load(*store::readExtract(db.database, syntheticExtractNumber(next() * 10)));
     }), QStringLiteral("ms"), 20);
+
+    // The same searches on the same rows in a PostgreSQL server, against the file.
+    const SyntheticDatabase *server = syntheticServerDatabase();
+    if (!server)
+        return;
+    Session onServer = session;
+    onServer.ruta = server->ruta;
+    onServer.database = server->database;
+    const SearchTimes pg = searches(onServer, QStringLiteral("PostgreSQL"));
+    const std::pair<const char *, double> ratios[] = {
+        { "number", pg.number / file.number }, { "plate", pg.plate / file.plate }, { "elaboration date", pg.date / file.date },
+        { "company", pg.company / file.company }, { "driver", pg.driver / file.driver },
+    };
+    for (const auto &[what, ratio] : ratios)
+        report(QStringLiteral("query screen: search by %1, PostgreSQL / SQLite").arg(QLatin1String(what)), ratio, QStringLiteral("x"), 3);
 });
 
 } // namespace

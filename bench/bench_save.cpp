@@ -3,6 +3,7 @@
 #include "app/prompter.h"
 #include "app/session.h"
 #include "bench/harness.h"
+#include "bench/serverbench.h"
 #include "issue/driversgrid.h"
 #include "issue/expedicion.h"
 #include "issue/extractdocument.h"
@@ -11,6 +12,7 @@
 #include "output/installationsettings.h"
 #include "output/verification.h"
 #include "store/database.h"
+#include "store/serverdatabase.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -68,7 +70,7 @@ double timeSaves(const std::function<void(const QString &ruta)> &configure, bool
         .setValue(QStringLiteral("verificacion/host"), kHost);
     configure(dir.path());
     const QString connection = QStringLiteral("bench-save-%1").arg(quintptr(&dir));
-    store::openProgramDatabase(dir.path(), connection);
+    store::openConfiguredDatabase(dir.path(), connection);
     SilentPrompter prompter(true); // every message confirmed at once
     Session session;
     session.ruta = dir.path();
@@ -108,6 +110,11 @@ Register saveSection("save", [] {
     report(QStringLiteral("document check alone (PDF opened, number, QR decoded)"),
            medianMs(30, [&] { benchCheckDocument(document); }), QStringLiteral("ms"), 5);
     QFile::remove(document);
+
+    bool server = false;
+    const double onServer = timeSaves([&server](const QString &ruta) { server = useNewServerDatabase(ruta); });
+    if (server)
+        report(QStringLiteral("complete save, built-in QR encoder, PostgreSQL"), onServer, QStringLiteral("ms"), 50);
 
     const QString qrencode = QStandardPaths::findExecutable(QStringLiteral("qrencode"));
     QString converter = QStandardPaths::findExecutable(QStringLiteral("convert-im6.q16"));

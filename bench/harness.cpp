@@ -1,4 +1,5 @@
 #include "bench/harness.h"
+#include "bench/serverbench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,6 +62,8 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--guardar") == 0)
+        return zolb::bench::saveAsOneComputer(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     const QStringList only = application.arguments().mid(1);
     for (const auto &[name, run] : zolb::bench::sections()) {
         if (!only.isEmpty() && !only.contains(name))

@@ -31,8 +31,9 @@ namespace zolb::issue {
 
 namespace {
 
-// Another program may store extracts on the same file; a save that lost its number tries again this often.
-constexpr int kNumberAttempts = 10;
+// Other computers may store extracts in the same store; each lost race means one of them saved, so
+// a save tries again until it wins, within this bound.
+constexpr int kNumberAttempts = 100;
 // A consecutive runs from 0001 to 9999.
 constexpr int kConsecutives = 9999;
 

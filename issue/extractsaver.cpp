@@ -1,5 +1,6 @@
 #include "issue/extractsaver.h"
 
+#include "store/dialect.h"
 #include "store/pendingdocuments.h"
 
 #include <QSqlError>
@@ -10,18 +11,30 @@ namespace zolb::issue {
 ExtractSaver::ExtractSaver(store::Database database)
     : m_database(std::move(database))
 {
+    // A server connection lost at an earlier save is made again here, so the operator saves without restarting.
+    QSqlDatabase db = m_database.connection();
+    store::restoreConnection(db);
 }
 
 ExtractSaver::Outcome ExtractSaver::fail(const QString &what, const QString &detail)
 {
+    QSqlDatabase db = m_database.connection();
+    if (store::connectionLost(db)) {
+        m_message = QStringLiteral("No se guardó el extracto: se perdió la conexión con el servidor de la base de "
+                                   "datos (%1). No quedó nada guardado a medias.\nRevise la red y vuelva a pulsar "
+                                   "GRABAR: el programa se conectará de nuevo.")
+                        .arg(db.hostName());
+        return Outcome::Failed;
+    }
     m_message = QStringLiteral("No se guardó el extracto: %1.\n%2").arg(what, detail);
     return Outcome::Failed;
 }
 
 std::optional<QString> ExtractSaver::readCounter() const
 {
-    QSqlQuery query(m_database.connection());
-    if (!query.exec(QStringLiteral("SELECT consecutivo FROM cextracto ORDER BY rowid LIMIT 1")))
+    const QSqlDatabase db = m_database.connection();
+    QSqlQuery query(db);
+    if (!query.exec(store::counterReadStatement(db)))
         return std::nullopt;
     // A counter table without its row reads as a fresh one, as the issue screen shows it.
     if (!query.next())
@@ -32,7 +45,8 @@ std::optional<QString> ExtractSaver::readCounter() const
 bool ExtractSaver::isNumberTaken(const QString &nzolb) const
 {
     QSqlQuery query(m_database.connection());
-    query.prepare(QStringLiteral("SELECT 1 FROM zolb WHERE nzolb = ? LIMIT 1"));
+    query.prepare(QStringLiteral("SELECT 1 FROM zolb WHERE %1 LIMIT 1")
+                      .arg(store::equalsCondition(QStringLiteral("zolb"), QStringLiteral("nzolb"))));
     query.addBindValue(nzolb);
     return query.exec() && query.next();
 }
@@ -43,9 +57,9 @@ ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record,
     m_message.clear();
     QSqlDatabase db = m_database.connection();
     QSqlQuery query(db);
-    // Taken for writing at once, so a second program on the same file waits here instead of interleaving.
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(QStringLiteral("la base de datos está ocupada o es de solo lectura"), query.lastError().text());
+    QSqlError busy;
+    if (!store::beginCounterWrite(db, &busy))
+        return fail(QStringLiteral("la base de datos está ocupada o es de solo lectura"), busy.text());
 
     auto rollback = [&query] { query.exec(QStringLiteral("ROLLBACK")); };
     const std::optional<QString> counter = readCounter();
@@ -96,8 +110,9 @@ ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, cons
     m_message.clear();
     QSqlDatabase db = m_database.connection();
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(QStringLiteral("la base de datos está ocupada o es de solo lectura"), query.lastError().text());
+    QSqlError busy;
+    if (!store::beginCounterWrite(db, &busy))
+        return fail(QStringLiteral("la base de datos está ocupada o es de solo lectura"), busy.text());
     QSqlError error;
     if (!store::rewriteExtract(m_database, nzolb, record, &error) || !store::markDocumentPending(db, nzolb, &error)) {
         query.exec(QStringLiteral("ROLLBACK"));

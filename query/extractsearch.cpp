@@ -1,5 +1,6 @@
 #include "query/extractsearch.h"
 
+#include "store/dialect.h"
 #include "store/values.h"
 
 #include <QSqlError>
@@ -14,14 +15,41 @@ ExtractSearch::ExtractSearch(store::Database database)
 {
 }
 
-std::optional<QList<ExtractHit>> ExtractSearch::select(const QString &where, const QVariantList &values) const
+namespace {
+
+QString condition(const char *column)
+{
+    return store::equalsCondition(QStringLiteral("zolb"), QLatin1String(column));
+}
+
+} // namespace
+
+QString ExtractSearch::statement(Criterion criterion)
+{
+    QString where;
+    switch (criterion) {
+    case Criterion::Number: where = condition("nzolb"); break;
+    case Criterion::Plate: where = condition("placa"); break;
+    case Criterion::ElaborationDate: where = condition("fecha_elab"); break;
+    case Criterion::Contratante: where = condition("contratante"); break;
+    case Criterion::Driver: where = condition("nombre_con1") + QStringLiteral(" OR ") + condition("nombre_con2"); break;
+    }
+    return QStringLiteral("SELECT nzolb, contratante, fecha_inicial, placa, nombre_con1, nombre_con2 "
+                          "FROM zolb WHERE %1 ORDER BY rowid")
+        .arg(where);
+}
+
+QVariantList ExtractSearch::values(Criterion criterion, const QString &typed)
+{
+    return criterion == Criterion::Driver ? QVariantList { typed, typed } : QVariantList { typed };
+}
+
+std::optional<QList<ExtractHit>> ExtractSearch::select(Criterion criterion, const QString &typed) const
 {
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT nzolb, contratante, fecha_inicial, placa, nombre_con1, nombre_con2 "
-                                 "FROM zolb WHERE %1 ORDER BY rowid")
-                      .arg(where));
-    for (const QVariant &v : values)
+    query.prepare(statement(criterion));
+    for (const QVariant &v : values(criterion, typed))
         query.addBindValue(v);
     if (!query.exec()) {
         m_database.reportError(QStringLiteral("buscar los extractos"), query.lastError());
@@ -37,12 +65,12 @@ std::optional<QList<ExtractHit>> ExtractSearch::select(const QString &where, con
 
 std::optional<QList<ExtractHit>> ExtractSearch::byNumber(const QString &nzolb) const
 {
-    return select(QStringLiteral("nzolb = ?"), { nzolb });
+    return select(Criterion::Number, nzolb);
 }
 
 std::optional<QList<ExtractHit>> ExtractSearch::byPlate(const QString &placa) const
 {
-    auto hits = select(QStringLiteral("placa = ?"), { placa });
+    auto hits = select(Criterion::Plate, placa);
     if (hits)
         sortByNumberDescending(*hits);
     return hits;
@@ -50,7 +78,7 @@ std::optional<QList<ExtractHit>> ExtractSearch::byPlate(const QString &placa) co
 
 std::optional<QList<ExtractHit>> ExtractSearch::byElaborationDate(const QDate &day) const
 {
-    auto hits = select(QStringLiteral("fecha_elab = ?"), { store::toIsoDate(day) });
+    auto hits = select(Criterion::ElaborationDate, store::toIsoDate(day));
     if (hits)
         sortByNumberDescending(*hits);
     return hits;
@@ -58,12 +86,12 @@ std::optional<QList<ExtractHit>> ExtractSearch::byElaborationDate(const QDate &d
 
 std::optional<QList<ExtractHit>> ExtractSearch::byContratante(const QString &name) const
 {
-    return select(QStringLiteral("contratante = ?"), { name });
+    return select(Criterion::Contratante, name);
 }
 
 std::optional<QList<ExtractHit>> ExtractSearch::byDriver(const QString &name) const
 {
-    return select(QStringLiteral("nombre_con1 = ? OR nombre_con2 = ?"), { name, name });
+    return select(Criterion::Driver, name);
 }
 
 bool ExtractSearch::resetElaborationDates(const QDate &today) const

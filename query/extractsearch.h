@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -33,8 +34,14 @@ public:
     // Moves the elaboration date of every stored extract to five days before today, all or nothing.
     bool resetElaborationDates(const QDate &today) const;
 
+    // The statement behind each search and the values it binds, in order ('?' placeholders);
+    // plain SQL that any tool can run on the store.
+    enum class Criterion { Number, Plate, ElaborationDate, Contratante, Driver };
+    static QString statement(Criterion criterion);
+    static QVariantList values(Criterion criterion, const QString &typed);
+
 private:
-    std::optional<QList<ExtractHit>> select(const QString &where, const QVariantList &values) const;
+    std::optional<QList<ExtractHit>> select(Criterion criterion, const QString &typed) const;
 
     store::Database m_database;
 };

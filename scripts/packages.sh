@@ -1,13 +1,14 @@
 # Debian packages the project builds, runs and tests with; sourced by scripts/run and scripts/test.
 ZOLB_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev
+  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql
   libqrencode-dev
   libpoppler-qt6-dev libzbar-dev
   fonts-liberation fonts-dejavu-core
 )
-# Only the tests read PDFs and QR codes back, and compare with outside encoders.
-ZOLB_TEST_PACKAGES=(poppler-utils zbar-tools qrencode)
+# Only the tests read PDFs and QR codes back, and compare with outside encoders; they query the
+# database file with the stock sqlite3 shell and start a PostgreSQL server of their own.
+ZOLB_TEST_PACKAGES=(poppler-utils zbar-tools qrencode sqlite3 postgresql)
 
 zolb_install_missing() {
   local missing=()

@@ -11,11 +11,6 @@ int compareIgnoringCase(const QString &a, const QString &b)
     return a.toUpper().compare(b.toUpper());
 }
 
-QString prefixUpperBound(const QString &prefix)
-{
-    return prefix + QChar(0xFFFF);
-}
-
 namespace {
 
 int compareUtf8(void *, int lengthA, const void *dataA, int lengthB, const void *dataB)

@@ -283,6 +283,17 @@ OpenResult openOrCreate(const QString &ruta, const QString &connectionName, bool
                            .arg(shownPath, undone),
                        connectionName);
     }
+    if (!readOnly && fileSchemaVersion(db) < kSchemaVersion) {
+        QString error;
+        if (!upgradeSchema(db, &error)) {
+            db = QSqlDatabase();
+            return failure(OpenStatus::Failed,
+                           QStringLiteral("No se pudo actualizar la base de datos %1 a la versión actual del programa; "
+                                          "el archivo quedó como estaba:\n%2")
+                               .arg(shownPath, error),
+                           connectionName);
+        }
+    }
     tuneForReading(db);
     if (!readOnly && !ensurePendingDocumentsTable(db)) {
         const QString detail = db.lastError().text();

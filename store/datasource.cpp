@@ -1,6 +1,6 @@
 #include "store/datasource.h"
 
-#include "store/collation.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 
 #include <QSqlError>
@@ -17,15 +17,14 @@ RecordSource RecordSource::wholeTable(const QString &table)
 RecordSource RecordSource::whereEquals(const QString &table, const QString &field, const QVariant &value,
                                        const QStringList &columns)
 {
-    return { table, columns, field + QStringLiteral(" = ?"), { value } };
+    return { table, columns, equalsCondition(table, field), { value } };
 }
 
 RecordSource RecordSource::whereStartsWith(const QString &table, const QString &field, const QString &prefix,
                                            const QStringList &columns)
 {
-    // A range on the case-ignoring collation: the index serves it and wildcards mean nothing.
-    return { table, columns, QStringLiteral("%1 >= ? AND %1 < ?").arg(field),
-             { prefix, prefixUpperBound(prefix) } };
+    // A range on the folded key: the index serves it and wildcards mean nothing.
+    return { table, columns, startsWithCondition(table, field), { prefix, prefixUpperBound(prefix) } };
 }
 
 DataSource::DataSource(Database database, QObject *parent)
@@ -105,7 +104,9 @@ bool DataSource::readBlock(int first)
 {
     forgetBlock();
     const int count = std::min(kBlockSize, recordCount() - first);
-    const QString columns = m_source.columns.isEmpty() ? QStringLiteral("*") : m_source.columns.join(QLatin1Char(','));
+    // "Every column" is the schema's list: a server table also holds its row identity as a column.
+    const QStringList names = m_source.columns.isEmpty() ? columnNames(m_source.table) : m_source.columns;
+    const QString columns = names.join(QLatin1Char(','));
     const QStringList marks(count, QStringLiteral("?"));
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
@@ -188,7 +189,7 @@ bool DataSource::findFirst(const QString &field, const QVariant &value)
         return false;
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
-    QString condition = column + QStringLiteral(" = ?");
+    QString condition = equalsCondition(m_source.table, column);
     if (!m_source.where.isEmpty())
         condition = QStringLiteral("(%1) AND %2").arg(m_source.where, condition);
     query.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid").arg(m_source.table, condition));
@@ -264,14 +265,17 @@ bool DataSource::update()
 {
     if (m_pending == Pending::None)
         return false;
-    QSqlQuery query(m_database.connection());
+    QSqlDatabase db = m_database.connection();
+    const Backend backend = backendOf(db);
+    QSqlQuery query(db);
     if (m_pending == Pending::Add) {
         if (m_pendingOrder.isEmpty()) {
-            query.prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_source.table));
+            query.prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_source.table) + insertedRowIdSuffix(backend));
         } else {
             const QStringList marks(m_pendingOrder.size(), QStringLiteral("?"));
             query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(m_source.table, m_pendingOrder.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+                              .arg(m_source.table, m_pendingOrder.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                          + insertedRowIdSuffix(backend));
         }
     } else {
         if (m_pendingOrder.isEmpty()) {
@@ -292,7 +296,7 @@ bool DataSource::update()
         return fail(QStringLiteral("guardar el registro"), query); // the record stays pending
 
     if (m_pending == Pending::Add) {
-        m_lastModified = query.lastInsertId().toLongLong();
+        m_lastModified = insertedRowId(query, backend).value_or(-1);
         if (m_rowIds.isEmpty() || m_rowIds.last() < m_lastModified)
             m_rowIds.append(m_lastModified);
     } else {

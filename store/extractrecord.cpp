@@ -1,5 +1,6 @@
 #include "store/extractrecord.h"
 
+#include "store/dialect.h"
 #include "store/values.h"
 
 #include <QSqlError>
@@ -88,7 +89,8 @@ bool rewriteExtract(const Database &database, const QString &nzolb, const Extrac
         assignments << field.first + QStringLiteral(" = ?");
     fields.append({ QString(), nzolb });
     QSqlQuery query(database.connection());
-    query.prepare(QStringLiteral("UPDATE zolb SET %1 WHERE nzolb = ?").arg(assignments.join(QLatin1Char(','))));
+    query.prepare(QStringLiteral("UPDATE zolb SET %1 WHERE %2")
+                      .arg(assignments.join(QLatin1Char(',')), equalsCondition(QStringLiteral("zolb"), QStringLiteral("nzolb"))));
     if (!run(query, fields, error))
         return false;
     if (query.numRowsAffected() == 1)
@@ -102,7 +104,8 @@ std::optional<ExtractRecord> readExtract(const Database &database, const QString
 {
     QSqlQuery query(database.connection());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT * FROM zolb WHERE nzolb = ? ORDER BY rowid LIMIT 1"));
+    query.prepare(QStringLiteral("SELECT * FROM zolb WHERE %1 ORDER BY rowid LIMIT 1")
+                      .arg(equalsCondition(QStringLiteral("zolb"), QStringLiteral("nzolb"))));
     query.addBindValue(nzolb);
     if (!query.exec()) {
         database.reportError(QStringLiteral("leer el extracto"), query.lastError());

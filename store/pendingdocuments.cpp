@@ -17,7 +17,9 @@ bool ensurePendingDocumentsTable(const QSqlDatabase &db, QSqlError *error)
 bool markDocumentPending(const QSqlDatabase &db, const QString &nzolb, QSqlError *error)
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT OR IGNORE INTO documento_pendiente (nzolb) VALUES (?)"));
+    query.prepare(QStringLiteral("INSERT INTO documento_pendiente (nzolb) SELECT ? "
+                                 "WHERE NOT EXISTS (SELECT 1 FROM documento_pendiente WHERE nzolb = ?)"));
+    query.addBindValue(nzolb);
     query.addBindValue(nzolb);
     if (query.exec())
         return true;

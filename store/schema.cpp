@@ -1,6 +1,6 @@
 #include "store/schema.h"
 
-#include "store/collation.h"
+#include "store/dialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -50,32 +50,118 @@ const std::vector<Table> &tables()
     return all;
 }
 
-// Keys, names and the extract searches; extract numbers are unique.
-const char *const kIndexes[] = {
-    "CREATE INDEX contratante_nit ON contratante(nit)",
-    "CREATE INDEX contratante_razon ON contratante(razon)",
-    "CREATE INDEX vehiculos_placa ON vehiculos(placa)",
-    "CREATE INDEX vehiculos_num_int ON vehiculos(num_int)",
-    "CREATE INDEX conductores_cedula ON conductores(cedula)",
-    "CREATE INDEX conductores_nombre ON conductores(nombre)",
-    "CREATE UNIQUE INDEX zolb_nzolb ON zolb(nzolb)",
-    "CREATE INDEX zolb_placa ON zolb(placa)",
-    "CREATE INDEX zolb_fecha_elab ON zolb(fecha_elab)",
-    "CREATE INDEX zolb_contratante ON zolb(contratante)",
-    "CREATE INDEX zolb_nombre_con1 ON zolb(nombre_con1)",
-    "CREATE INDEX zolb_nombre_con2 ON zolb(nombre_con2)",
+struct Index {
+    const char *name;
+    const char *table;
+    const char *column;
+    bool unique;
 };
 
-QString createStatement(const Table &table)
+// Keys, names and the extract searches; extract numbers are unique. Text keys are indexed folded,
+// the way every search compares them.
+const Index kIndexes[] = {
+    { "contratante_nit", "contratante", "nit", false },
+    { "contratante_razon", "contratante", "razon", false },
+    { "vehiculos_placa", "vehiculos", "placa", false },
+    { "vehiculos_num_int", "vehiculos", "num_int", false },
+    { "conductores_cedula", "conductores", "cedula", false },
+    { "conductores_nombre", "conductores", "nombre", false },
+    { "zolb_nzolb", "zolb", "nzolb", true },
+    { "zolb_placa", "zolb", "placa", false },
+    { "zolb_fecha_elab", "zolb", "fecha_elab", false },
+    { "zolb_contratante", "zolb", "contratante", false },
+    { "zolb_nombre_con1", "zolb", "nombre_con1", false },
+    { "zolb_nombre_con2", "zolb", "nombre_con2", false },
+};
+
+// The server keeps the same columns; dates stay "yyyy-MM-dd" text as in the file, text compares
+// byte by byte as SQLite does (so prefix ranges hold whatever the server's locale), and the row
+// identity that SQLite keeps by itself is a column named like SQLite's.
+QString columnType(const Column &c, Backend backend)
+{
+    if (backend == Backend::Sqlite)
+        return QLatin1String(c.type);
+    if (qstrcmp(c.type, "INTEGER") == 0)
+        return QStringLiteral("integer");
+    return QStringLiteral("text COLLATE \"C\"");
+}
+
+QString createStatement(const Table &table, Backend backend, const QString &name)
 {
     QStringList columns;
-    for (const Column &c : table.columns) {
-        QString column = QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(c.type));
-        if (qstrcmp(c.type, "TEXT") == 0)
-            column += QStringLiteral(" COLLATE ") + QLatin1String(kTextCollation);
-        columns << column;
+    for (const Column &c : table.columns)
+        columns << QStringLiteral("%1 %2").arg(QLatin1String(c.name), columnType(c, backend));
+    if (backend == Backend::Postgres)
+        columns << QStringLiteral("rowid bigserial PRIMARY KEY");
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QStringLiteral(", ")));
+}
+
+QString indexStatement(const Index &index)
+{
+    const QString column = QLatin1String(index.column);
+    const QString key = isTextColumn(QLatin1String(index.table), column) ? foldSql(column) : column;
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 ((%4))")
+        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(index.name),
+             QLatin1String(index.table), key);
+}
+
+QStringList indexStatements()
+{
+    QStringList statements;
+    for (const Index &index : kIndexes)
+        statements << indexStatement(index);
+    return statements;
+}
+
+bool runAll(QSqlDatabase &db, const QStringList &statements, QString *error)
+{
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
     }
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table.name), columns.join(QStringLiteral(", ")));
+    QSqlQuery query(db);
+    for (const QString &statement : statements) {
+        if (!query.exec(statement)) {
+            *error = query.lastError().text();
+            query.finish();
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+QVariant scalar(QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement) || !query.next())
+        return {};
+    return query.value(0);
+}
+
+const QString kServerMark = QStringLiteral("ZOLB %1").arg(kSchemaVersion);
+
+QStringList schemaStatements(Backend backend)
+{
+    QStringList statements;
+    if (backend == Backend::Sqlite)
+        statements << QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)
+                   << QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion);
+    else
+        statements << QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kApplicationId);
+    for (const Table &t : tables())
+        statements << createStatement(t, backend, QLatin1String(t.name));
+    statements << indexStatements();
+    statements << QStringLiteral("INSERT INTO cextracto (consecutivo) VALUES ('0000')");
+    // The server's mark of ownership, as application_id is the file's.
+    if (backend == Backend::Postgres)
+        statements << QStringLiteral("COMMENT ON TABLE cextracto IS '%1'").arg(kServerMark);
+    return statements;
 }
 
 } // namespace
@@ -101,35 +187,75 @@ QStringList columnNames(const QString &table)
     return {};
 }
 
+bool isTextColumn(const QString &table, const QString &column)
+{
+    for (const Table &t : tables()) {
+        if (table.compare(QLatin1String(t.name), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const Column &c : t.columns)
+            if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+                return qstrcmp(c.type, "TEXT") == 0;
+    }
+    return false;
+}
+
 bool createSchema(QSqlDatabase &db, QString *error)
 {
-    QStringList statements;
-    statements << QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId)
-               << QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion);
-    for (const Table &t : tables())
-        statements << createStatement(t);
-    for (const char *index : kIndexes)
-        statements << QLatin1String(index);
-    statements << QStringLiteral("INSERT INTO cextracto (consecutivo) VALUES ('0000')");
+    return runAll(db, schemaStatements(backendOf(db)), error);
+}
 
-    if (!db.transaction()) {
-        *error = db.lastError().text();
-        return false;
+int fileSchemaVersion(QSqlDatabase &db)
+{
+    return scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+bool upgradeSchema(QSqlDatabase &db, QString *error)
+{
+    // The first version declared every text column with a collation only this program knew, so
+    // other tools could not compare or sort them. Each table is rebuilt with plain columns, keeping
+    // its row identities (the natural order), and the indexes are made again on folded keys.
+    QStringList statements;
+    for (const Table &t : tables()) {
+        const QString name = QLatin1String(t.name);
+        const QString rebuilt = name + QStringLiteral("_nuevo");
+        const QString columns = columnNames(name).join(QLatin1Char(','));
+        statements << createStatement(t, Backend::Sqlite, rebuilt)
+                   << QStringLiteral("INSERT INTO %1 (rowid,%2) SELECT rowid,%2 FROM %3").arg(rebuilt, columns, name)
+                   << QStringLiteral("DROP TABLE %1").arg(name)
+                   << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, name);
     }
+    statements << indexStatements();
+    statements << QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion);
+    return runAll(db, statements, error);
+}
+
+ServerSchema prepareServerSchema(QSqlDatabase &db, QString *error)
+{
     QSqlQuery query(db);
-    for (const QString &statement : std::as_const(statements)) {
-        if (!query.exec(statement)) {
-            *error = query.lastError().text();
-            db.rollback();
-            return false;
-        }
-    }
-    if (!db.commit()) {
-        *error = db.lastError().text();
+    // Two computers starting on an empty database at once: the second waits and finds the tables.
+    if (!db.transaction() || !query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kApplicationId))) {
+        *error = query.lastError().isValid() ? query.lastError().text() : db.lastError().text();
         db.rollback();
-        return false;
+        return ServerSchema::Failed;
     }
-    return true;
+    const QVariant mark = scalar(db, QStringLiteral("SELECT obj_description(to_regclass('cextracto'), 'pg_class')"));
+    const int existing = scalar(db, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() "
+                                                   "AND tablename IN ('empresa','cextracto','contratante','vehiculos',"
+                                                   "'conductores','zolb')")).toInt();
+    query.finish();
+    db.rollback();
+    if (mark.toString() == kServerMark)
+        return ServerSchema::Ready;
+    if (existing > 0)
+        return ServerSchema::NotOurs;
+    const QStringList statements = schemaStatements(Backend::Postgres);
+    if (!runAll(db, statements, error)) {
+        // Made meanwhile by another computer that held the lock first.
+        if (scalar(db, QStringLiteral("SELECT obj_description(to_regclass('cextracto'), 'pg_class')")).toString() == kServerMark)
+            return ServerSchema::Ready;
+        return ServerSchema::Failed;
+    }
+    return ServerSchema::Created;
 }
 
 } // namespace zolb::store

@@ -8,7 +8,8 @@ namespace zolb::store {
 
 // Marks a database file as this program's own (PRAGMA application_id, "ZOLB").
 inline constexpr int kApplicationId = 0x5A4F4C42;
-inline constexpr int kSchemaVersion = 1;
+// 1: text columns with the program's own collation; 2: plain columns, folded key indexes.
+inline constexpr int kSchemaVersion = 2;
 
 // The six tables, in the order they are created.
 QStringList tableNames();
@@ -16,7 +17,18 @@ QStringList tableNames();
 // Column names of one table, in declared order; empty for an unknown table.
 QStringList columnNames(const QString &table);
 
-// Creates tables, indexes and the counter row "0000" in one transaction.
+// True for the columns holding text, which compare folded.
+bool isTextColumn(const QString &table, const QString &column);
+
+// Creates tables, indexes and the counter row "0000" in one transaction, on either back end.
 bool createSchema(QSqlDatabase &db, QString *error);
+
+// The schema version a SQLite file was made with, and its upgrade in place, all or nothing.
+int fileSchemaVersion(QSqlDatabase &db);
+bool upgradeSchema(QSqlDatabase &db, QString *error);
+
+// A server database: ready, created now (it held none of the tables), or holding other tables.
+enum class ServerSchema { Ready, Created, NotOurs, Failed };
+ServerSchema prepareServerSchema(QSqlDatabase &db, QString *error);
 
 } // namespace zolb::store

@@ -2,6 +2,7 @@
 #include "store/extractrecord.h"
 #include "support/testfolder.h"
 
+#include <QProcess>
 #include <QTest>
 
 using namespace zolb;
@@ -22,6 +23,23 @@ void storeExtract(test::TestFolder &folder, const QString &number, const QString
     for (int k = 0; k < drivers.size(); ++k)
         r.conductores[k] = { drivers[k].isEmpty() ? QString() : QStringLiteral("ID%1").arg(k), drivers[k], {}, {} };
     QVERIFY(store::insertExtract(folder.session.database, r, nullptr));
+}
+
+// What the stock sqlite3 shell prints for one statement with its values bound, one line per row.
+QStringList shell(const QString &file, const QString &script)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), QStringLiteral("-readonly"), file });
+    if (!sqlite.waitForStarted())
+        return { QStringLiteral("sqlite3 no arranca: ") + sqlite.errorString() };
+    sqlite.write(script.toUtf8());
+    sqlite.closeWriteChannel();
+    sqlite.waitForFinished();
+    const QString errors = QString::fromUtf8(sqlite.readAllStandardError());
+    QStringList lines = QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!errors.isEmpty() || sqlite.exitCode() != 0)
+        lines << QStringLiteral("error: ") + errors;
+    return lines;
 }
 
 QStringList numbers(const std::optional<QList<ExtractHit>> &hits)
@@ -86,6 +104,77 @@ private slots:
         QVERIFY(search.resetElaborationDates(today));
         QCOMPARE(search.byElaborationDate(today.addDays(-5))->size(), 4);
         QVERIFY(search.byElaborationDate(today)->isEmpty());
+    }
+
+    void theStockShellGetsTheSameRows_data()
+    {
+        QTest::addColumn<int>("criterion");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("number") << int(ExtractSearch::Criterion::Number) << "208003414202400120010";
+        QTest::newRow("plate, lower case") << int(ExtractSearch::Criterion::Plate) << "abc 123";
+        QTest::newRow("day") << int(ExtractSearch::Criterion::ElaborationDate) << "2024-03-05";
+        QTest::newRow("contratante with ñ and an accent") << int(ExtractSearch::Criterion::Contratante) << "colegio peña josé";
+        QTest::newRow("accent counts") << int(ExtractSearch::Criterion::Contratante) << "COLEGIO PENA JOSE";
+        QTest::newRow("apostrophe") << int(ExtractSearch::Criterion::Contratante) << "O'HARA S.A.";
+        QTest::newRow("driver in either group") << int(ExtractSearch::Criterion::Driver) << "núñez luis";
+    }
+    void theStockShellGetsTheSameRows()
+    {
+        QFETCH(int, criterion);
+        QFETCH(QString, typed);
+        if (test::TestFolder::onServer())
+            QSKIP("the sqlite3 shell reads the SQLite file only");
+        test::TestFolder folder;
+        const QDate day(2024, 3, 5);
+        storeExtract(folder, QStringLiteral("208003414202400120009"), QStringLiteral("ABC 123"), day, { "NÚÑEZ LUIS" }, "O'HARA S.A.");
+        storeExtract(folder, QStringLiteral("208003414202400120010"), QStringLiteral("ABC 123"), day.addDays(1), { "EVA", "NÚÑEZ LUIS" },
+                     "COLEGIO PEÑA JOSÉ");
+        storeExtract(folder, QStringLiteral("208003414202400120011"), QStringLiteral("XYZ 999"), day, { "NUNEZ LUIS" }, "COLEGIO PENA JOSE");
+        storeExtract(folder, QStringLiteral("208003414202400120012"), QStringLiteral("ABC 1234"), day, {}, "Colegio Peña José");
+
+        const auto kind = ExtractSearch::Criterion(criterion);
+        QStringList script { QStringLiteral(".headers off"), QStringLiteral(".mode list") };
+        const QVariantList values = ExtractSearch::values(kind, typed);
+        for (int i = 0; i < values.size(); ++i)
+            script << QStringLiteral(".param set ?%1 \"'%2'\"").arg(i + 1).arg(values[i].toString().replace(QLatin1Char('\''), QStringLiteral("''")));
+        script << ExtractSearch::statement(kind) + QLatin1Char(';');
+        QStringList fromShell;
+        for (const QString &line : shell(folder.file(QStringLiteral("zolb.mdb")), script.join(QLatin1Char('\n')) + QLatin1Char('\n')))
+            fromShell << line.section(QLatin1Char('|'), 0, 0);
+
+        const ExtractSearch search(folder.session.database);
+        std::optional<QList<ExtractHit>> hits;
+        switch (kind) {
+        case ExtractSearch::Criterion::Number: hits = search.byNumber(typed); break;
+        case ExtractSearch::Criterion::Plate: hits = search.byPlate(typed); break;
+        case ExtractSearch::Criterion::ElaborationDate: hits = search.byElaborationDate(QDate::fromString(typed, Qt::ISODate)); break;
+        case ExtractSearch::Criterion::Contratante: hits = search.byContratante(typed); break;
+        case ExtractSearch::Criterion::Driver: hits = search.byDriver(typed); break;
+        }
+        QStringList fromProgram = numbers(hits);
+        QVERIFY(!fromProgram.isEmpty());
+        fromShell.sort();
+        fromProgram.sort();
+        QCOMPARE(fromShell, fromProgram);
+
+        // The folded keys are indexed: no search walks the whole table.
+        script.removeLast();
+        script << QStringLiteral("EXPLAIN QUERY PLAN ") + ExtractSearch::statement(kind) + QLatin1Char(';');
+        const QString plan = shell(folder.file(QStringLiteral("zolb.mdb")), script.join(QLatin1Char('\n')) + QLatin1Char('\n')).join(QLatin1Char(' '));
+        QVERIFY2(plan.contains(QLatin1String("USING INDEX")) && !plan.contains(QLatin1String("SCAN zolb")), qPrintable(plan));
+    }
+
+    void theStockShellChecksTheFile()
+    {
+        if (test::TestFolder::onServer())
+            QSKIP("the sqlite3 shell reads the SQLite file only");
+        test::TestFolder folder;
+        storeExtract(folder, QStringLiteral("1"), QStringLiteral("ABC 123"), QDate(2024, 3, 5), { "PEÑA" });
+        QCOMPARE(shell(folder.file(QStringLiteral("zolb.mdb")), QStringLiteral("PRAGMA integrity_check;\n")), QStringList { "ok" });
+        // Sorting and comparing text need nothing the shell lacks.
+        QCOMPARE(shell(folder.file(QStringLiteral("zolb.mdb")),
+                       QStringLiteral("SELECT nombre_con1 FROM zolb WHERE placa > 'A' ORDER BY contratante, placa;\n")),
+                 QStringList { "PEÑA" });
     }
 };
 

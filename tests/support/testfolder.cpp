@@ -2,7 +2,10 @@
 
 #include "app/defaultpictures.h"
 #include "output/installationsettings.h"
+#include "store/serverdatabase.h"
+#include "support/pgserver.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QSqlError>
@@ -36,8 +39,28 @@ TestFolder::TestFolder(Option pictures, const QString &parent)
     session.database = store::Database(m_connection, [this](const QString &message) {
         prompter.message(nullptr, message, MessageIcon::Critical, QString());
     });
-    const store::OpenResult opened = store::openProgramDatabase(m_dir.path(), m_connection);
-    m_valid = m_dir.isValid() && opened.usable() && writeInstalledSettings(m_dir.path());
+    if (!writeInstalledSettings(m_dir.path()))
+        return;
+    if (onServer()) {
+        PgServer &server = PgServer::shared();
+        m_serverDatabase = QStringLiteral("zolb_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_connections);
+        if (!server.isRunning() || !server.createDatabase(m_serverDatabase)) {
+            qWarning("PostgreSQL test server: %s", qPrintable(server.error()));
+            m_serverDatabase.clear();
+            return;
+        }
+        store::StoreSettings settings;
+        settings.backend = store::Backend::Postgres;
+        settings.host = server.host();
+        settings.port = server.port();
+        settings.database = m_serverDatabase;
+        settings.user = server.user();
+        store::writeStoreSettings(m_dir.path(), settings);
+    }
+    const store::OpenResult opened = store::openConfiguredDatabase(m_dir.path(), m_connection);
+    if (!opened.usable())
+        qWarning("%s", qPrintable(opened.message));
+    m_valid = m_dir.isValid() && opened.usable();
     if (pictures == WithPictures)
         m_valid = m_valid && writeDefaultPictures(m_dir.path());
 }
@@ -45,6 +68,13 @@ TestFolder::TestFolder(Option pictures, const QString &parent)
 TestFolder::~TestFolder()
 {
     store::closeDatabase(m_connection);
+    if (!m_serverDatabase.isEmpty())
+        PgServer::shared().dropDatabase(m_serverDatabase);
+}
+
+bool TestFolder::onServer()
+{
+    return qgetenv("ZOLB_TEST_BACKEND") == "postgresql";
 }
 
 bool TestFolder::exec(const QString &statement, const QVariantList &values)

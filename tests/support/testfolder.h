@@ -17,6 +17,8 @@ bool writeInstalledSettings(const QString &ruta);
 
 // A fresh program folder with its database open, its settings written as an installer leaves
 // them, and a session that answers through a script.
+// With ZOLB_TEST_BACKEND=postgresql in the environment the folder's zolb.ini points at a new
+// database on the test run's own PostgreSQL server instead of the SQLite file.
 class TestFolder
 {
 public:
@@ -26,6 +28,7 @@ public:
     ~TestFolder();
 
     bool isValid() const { return m_valid; }
+    static bool onServer();
     QString path() const { return m_dir.path(); }
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
@@ -40,6 +43,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_connection;
+    QString m_serverDatabase;
     bool m_valid = false;
 };
 

@@ -1,0 +1,175 @@
+#include "bench/serverbench.h"
+
+#include "bench/harness.h"
+#include "issue/extractsaver.h"
+#include "issue/numbering.h"
+#include "store/migration.h"
+#include "store/serverdatabase.h"
+#include "support/pgserver.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace zolb::bench {
+
+namespace {
+
+int g_databases = 0;
+
+test::PgServer *server()
+{
+    test::PgServer &server = test::PgServer::shared();
+    if (!server.isRunning()) {
+        std::printf("  (PostgreSQL not measured: %s)\n", qPrintable(server.error()));
+        return nullptr;
+    }
+    return &server;
+}
+
+// Number of tries the issue screen gives a save before it refuses it.
+constexpr int kTries = 3;
+
+store::ExtractRecord extract(const QString &nzolb)
+{
+    store::ExtractRecord r;
+    r.nzolb = nzolb;
+    r.fecha_elab = QDate::currentDate();
+    r.placa = QStringLiteral("ABC 123");
+    r.contratante = QStringLiteral("COLEGIO ANDINO");
+    r.conductores[0]
+        = { QStringLiteral("111"), QStringLiteral("LUIS PEREZ"), QStringLiteral("L1"), QStringLiteral("31/12/2030") };
+    return r;
+}
+
+} // namespace
+
+bool useNewServerDatabase(const QString &ruta)
+{
+    test::PgServer *pg = server();
+    if (!pg)
+        return false;
+    const QString name = QStringLiteral("bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_databases);
+    if (!pg->createDatabase(name))
+        return false;
+    store::StoreSettings settings;
+    settings.backend = store::Backend::Postgres;
+    settings.host = pg->host();
+    settings.port = pg->port();
+    settings.database = name;
+    settings.user = pg->user();
+    return store::writeStoreSettings(ruta, settings);
+}
+
+const SyntheticDatabase *syntheticServerDatabase()
+{
+    static QTemporaryDir dir;
+    static std::unique_ptr<SyntheticDatabase> synthetic = []() -> std::unique_ptr<SyntheticDatabase> {
+        const SyntheticDatabase &file = syntheticDatabase();
+        if (!useNewServerDatabase(dir.path()))
+            return nullptr;
+        QElapsedTimer timer;
+        timer.start();
+        const store::OpenResult opened = store::openConfiguredDatabase(dir.path(), QStringLiteral("bench-pg"));
+        if (!opened.usable()) {
+            std::printf("  (%s)\n", qPrintable(opened.message));
+            return nullptr;
+        }
+        QSqlDatabase source = file.database.connection();
+        QSqlDatabase target = QSqlDatabase::database(QStringLiteral("bench-pg"));
+        const store::MigrationResult copied = store::migrateToServer(source, target);
+        if (!copied.ok) {
+            std::printf("  (%s)\n", qPrintable(copied.message));
+            return nullptr;
+        }
+        QSqlQuery(target).exec(QStringLiteral("ANALYZE"));
+        auto s = std::make_unique<SyntheticDatabase>(file);
+        s->ruta = dir.path();
+        s->database = store::Database(QStringLiteral("bench-pg"));
+        std::printf(
+            "(synthetic database copied to PostgreSQL, tables compared, in %.1f s)\n", timer.elapsed() / 1000.0);
+        return s;
+    }();
+    return synthetic.get();
+}
+
+int saveAsOneComputer(const QString &ruta, int saves)
+{
+    if (!store::openConfiguredDatabase(ruta, QStringLiteral("computer")).usable())
+        return 2;
+    issue::ExtractSaver saver(store::Database(QStringLiteral("computer")));
+    int saved = 0, refused = 0;
+    for (int i = 0; i < saves; ++i) {
+        bool done = false;
+        for (int attempt = 0; attempt < kTries && !done; ++attempt) {
+            const std::optional<QString> counter = saver.readCounter();
+            if (!counter)
+                break;
+            const QString consecutivo = issue::consecutiveAfter(issue::counterValue(*counter).value_or(0));
+            const auto outcome
+                = saver.storeNew(extract(QStringLiteral("208003414202400120") + consecutivo), *counter, consecutivo);
+            done = outcome == issue::ExtractSaver::Outcome::Saved;
+            if (outcome == issue::ExtractSaver::Outcome::Failed)
+                break;
+        }
+        (done ? saved : refused) += 1;
+    }
+    std::printf("%d %d\n", saved, refused);
+    return 0;
+}
+
+namespace {
+
+// Several computers saving at once into one store: duplicates, refused saves, saves per second.
+void computersAtOnce(const QString &label, const std::function<bool(const QString &)> &configure)
+{
+    constexpr int kComputers = 4, kSaves = 250;
+    QTemporaryDir dir;
+    if (!configure(dir.path()))
+        return;
+    const QString connection = QStringLiteral("bench-computers");
+    if (!store::openConfiguredDatabase(dir.path(), connection).usable())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::unique_ptr<QProcess>> computers;
+    for (int c = 0; c < kComputers; ++c) {
+        computers.push_back(std::make_unique<QProcess>());
+        computers.back()->start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--guardar"), dir.path(), QString::number(kSaves) });
+    }
+    int saved = 0, refused = 0;
+    for (auto &computer : computers) {
+        computer->waitForFinished(-1);
+        const QStringList counts = QString::fromLatin1(computer->readAllStandardOutput()).split(QLatin1Char(' '));
+        saved += counts.value(0).toInt();
+        refused += counts.value(1).trimmed().toInt();
+    }
+    const double seconds = timer.elapsed() / 1000.0;
+    int duplicates = -1;
+    {
+        QSqlQuery query(QSqlDatabase::database(connection));
+        if (query.exec(QStringLiteral("SELECT count(*) - count(DISTINCT nzolb) FROM zolb")) && query.next())
+            duplicates = query.value(0).toInt();
+    }
+    store::closeDatabase(connection);
+    report(QStringLiteral("%1 computers x %2 saves [%3]: duplicate numbers").arg(kComputers).arg(kSaves).arg(label),
+        duplicates, QString(), 1);
+    std::printf(
+        "  (%d saved, %d refused after %d tries, %.0f saves per second)\n", saved, refused, kTries, saved / seconds);
+}
+
+Register computersSection("computers", [] {
+    computersAtOnce(QStringLiteral("SQLite"), [](const QString &) { return true; });
+    computersAtOnce(QStringLiteral("PostgreSQL"), useNewServerDatabase);
+});
+
+} // namespace
+} // namespace zolb::bench

@@ -1,0 +1,147 @@
+#include "store/dialect.h"
+
+#include "store/schema.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace zolb::store {
+
+namespace {
+
+// Lower-case letters of Spanish (and the Latin-1 neighbours an office meets) with their capitals;
+// upper() of both engines knows ASCII only.
+constexpr std::pair<char16_t, char16_t> kCapitals[] = {
+    { u'á', u'Á' },
+    { u'é', u'É' },
+    { u'í', u'Í' },
+    { u'ó', u'Ó' },
+    { u'ú', u'Ú' },
+    { u'ü', u'Ü' },
+    { u'ñ', u'Ñ' },
+    { u'à', u'À' },
+    { u'è', u'È' },
+    { u'ì', u'Ì' },
+    { u'ò', u'Ò' },
+    { u'ù', u'Ù' },
+    { u'ç', u'Ç' },
+};
+
+} // namespace
+
+Backend backendOf(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? Backend::Postgres : Backend::Sqlite;
+}
+
+QString foldSql(const QString &expression)
+{
+    QString sql = expression;
+    for (const auto &[lower, upper] : kCapitals)
+        sql = QStringLiteral("replace(%1,'%2','%3')").arg(sql, QChar(lower), QChar(upper));
+    return QStringLiteral("upper(%1)").arg(sql);
+}
+
+QString foldText(const QString &text)
+{
+    QString folded = text;
+    for (QChar &c : folded) {
+        if (c.unicode() < 128) {
+            c = c.toUpper();
+            continue;
+        }
+        for (const auto &[lower, upper] : kCapitals)
+            if (c.unicode() == lower)
+                c = QChar(upper);
+    }
+    return folded;
+}
+
+QString equalsCondition(const QString &table, const QString &column)
+{
+    if (!isTextColumn(table, column))
+        return column + QStringLiteral(" = ?");
+    return QStringLiteral("%1 = %2").arg(foldSql(column), foldSql(QStringLiteral("?")));
+}
+
+QString startsWithCondition(const QString &table, const QString &column)
+{
+    const QString key = isTextColumn(table, column) ? foldSql(column) : column;
+    const QString mark = isTextColumn(table, column) ? foldSql(QStringLiteral("?")) : QStringLiteral("?");
+    return QStringLiteral("%1 >= %2 AND %1 < %2").arg(key, mark);
+}
+
+QString prefixUpperBound(const QString &prefix)
+{
+    return prefix + QChar(0xFFFF);
+}
+
+bool beginCounterWrite(QSqlDatabase &db, QSqlError *error)
+{
+    QSqlQuery query(db);
+    if (backendOf(db) == Backend::Sqlite) {
+        if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return true;
+        *error = query.lastError();
+        return false;
+    }
+    // Row lock on the counter: a second computer's save waits for this one's COMMIT and then
+    // reads the counter as this one left it.
+    if (!query.exec(QStringLiteral("BEGIN"))) {
+        *error = query.lastError();
+        return false;
+    }
+    if (query.exec(QStringLiteral("SELECT consecutivo FROM cextracto ORDER BY rowid LIMIT 1 FOR UPDATE")))
+        return true;
+    *error = query.lastError();
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
+QString counterReadStatement(const QSqlDatabase &db)
+{
+    QString statement = QStringLiteral("SELECT consecutivo FROM cextracto ORDER BY rowid LIMIT 1");
+    if (backendOf(db) == Backend::Postgres)
+        statement += QStringLiteral(" FOR SHARE");
+    return statement;
+}
+
+QString insertedRowIdSuffix(Backend backend)
+{
+    return backend == Backend::Postgres ? QStringLiteral(" RETURNING rowid") : QString();
+}
+
+std::optional<qint64> insertedRowId(QSqlQuery &query, Backend backend)
+{
+    bool ok = false;
+    qint64 id = -1;
+    if (backend == Backend::Postgres) {
+        if (query.next())
+            id = query.value(0).toLongLong(&ok);
+    } else {
+        id = query.lastInsertId().toLongLong(&ok);
+    }
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+bool connectionLost(QSqlDatabase &db)
+{
+    if (backendOf(db) != Backend::Postgres)
+        return false;
+    if (!db.isOpen())
+        return true;
+    QSqlQuery ping(db);
+    return !ping.exec(QStringLiteral("SELECT 1"));
+}
+
+bool restoreConnection(QSqlDatabase &db)
+{
+    if (!connectionLost(db))
+        return true;
+    db.close();
+    return db.open() && !connectionLost(db);
+}
+
+} // namespace zolb::store

@@ -1,0 +1,168 @@
+#include "issue/extractsaver.h"
+#include "issue/numbering.h"
+#include "store/serverdatabase.h"
+#include "store/values.h"
+#include "support/pgserver.h"
+#include "support/testfolder.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+using namespace zolb;
+using issue::ExtractSaver;
+
+namespace {
+
+store::ExtractRecord extract(const QString &nzolb)
+{
+    store::ExtractRecord r;
+    r.nzolb = nzolb;
+    r.fecha_elab = QDate::currentDate();
+    r.placa = QStringLiteral("ABC 123");
+    r.contratante = QStringLiteral("COLEGIO");
+    r.conductores[0]
+        = { QStringLiteral("111"), QStringLiteral("LUIS"), QStringLiteral("L1"), QStringLiteral("01/01/2030") };
+    return r;
+}
+
+// One save as the issue screen runs it: the number follows the counter as read, and a number
+// taken meanwhile by another computer is recomputed. Gives the retries it needed, or -1.
+int saveOnce(ExtractSaver &saver, const QString &prefix)
+{
+    for (int retries = 0;; ++retries) {
+        const std::optional<QString> counter = saver.readCounter();
+        if (!counter)
+            return -1;
+        const QString consecutivo = issue::consecutiveAfter(issue::counterValue(*counter).value_or(0));
+        switch (saver.storeNew(extract(prefix + consecutivo), *counter, consecutivo)) {
+        case ExtractSaver::Outcome::Saved:
+            return retries;
+        case ExtractSaver::Outcome::NumberTaken:
+            continue;
+        case ExtractSaver::Outcome::Failed:
+            fprintf(stderr, "%s\n", qPrintable(saver.message()));
+            return -1;
+        }
+    }
+}
+
+// Child mode: one computer saving a number of extracts into the store of a program folder.
+int saveMany(const QString &ruta, int count)
+{
+    if (!store::openConfiguredDatabase(ruta, QStringLiteral("computer")).usable())
+        return 2;
+    ExtractSaver saver(store::Database(QStringLiteral("computer")));
+    for (int i = 0; i < count; ++i)
+        if (saveOnce(saver, QStringLiteral("208003414202400120")) < 0)
+            return 1;
+    return 0;
+}
+
+QVariant scalar(const QString &connection, const QString &statement)
+{
+    QSqlQuery query(QSqlDatabase::database(connection));
+    if (!query.exec(statement) || !query.next())
+        return {};
+    return query.value(0);
+}
+
+} // namespace
+
+class TestConcurrentSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void computersSavingAtOnceNeverShareOrSkipANumber()
+    {
+        test::TestFolder folder;
+        QVERIFY(folder.isValid());
+        constexpr int kComputers = 4, kSaves = 40;
+        std::vector<std::unique_ptr<QProcess>> computers;
+        for (int c = 0; c < kComputers; ++c) {
+            computers.push_back(std::make_unique<QProcess>());
+            computers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            computers.back()->start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--save"), folder.path(), QString::number(kSaves) });
+        }
+        for (auto &computer : computers) {
+            QVERIFY(computer->waitForFinished(120000));
+            QCOMPARE(computer->exitCode(), 0);
+        }
+        const int total = kComputers * kSaves;
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(), total);
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(DISTINCT nzolb) FROM zolb")).toInt(), total);
+        QCOMPARE(
+            folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), store::fourDigitText(total));
+        // Every consecutive from 0001 on, none skipped.
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT max(nzolb) FROM zolb")).toString(),
+            QStringLiteral("208003414202400120") + store::fourDigitText(total));
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT min(nzolb) FROM zolb")).toString(),
+            QStringLiteral("2080034142024001200001"));
+    }
+
+    void lostConnectionMidSaveLeavesNothingAndTheNextSaveWorks()
+    {
+        if (!test::TestFolder::onServer())
+            QSKIP("a SQLite file has no connection to lose");
+        test::TestFolder folder;
+        QVERIFY(folder.isValid());
+        // The server drops this program's connection while the extract row is being written.
+        QSqlQuery setup(folder.session.database.connection());
+        QVERIFY(setup.exec(QStringLiteral("CREATE FUNCTION corta() RETURNS trigger LANGUAGE plpgsql AS "
+                                          "'BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END'")));
+        QVERIFY(setup.exec(
+            QStringLiteral("CREATE TRIGGER corta BEFORE INSERT ON zolb FOR EACH ROW EXECUTE FUNCTION corta()")));
+        {
+            ExtractSaver saver(folder.session.database);
+            QCOMPARE(saver.storeNew(extract(QStringLiteral("N0001")), QStringLiteral("0000"), QStringLiteral("0001")),
+                ExtractSaver::Outcome::Failed);
+            QVERIFY2(saver.message().contains(QStringLiteral("se perdió la conexión con el servidor")),
+                qPrintable(saver.message()));
+            QVERIFY(saver.message().contains(QStringLiteral("127.0.0.1")));
+        }
+        QVERIFY(store::openConfiguredDatabase(folder.path(), QStringLiteral("other computer")).usable());
+        QCOMPARE(scalar(QStringLiteral("other computer"), QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 0);
+        QCOMPARE(
+            scalar(QStringLiteral("other computer"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
+            QStringLiteral("0000"));
+        QVERIFY(QSqlQuery(QSqlDatabase::database(QStringLiteral("other computer")))
+                    .exec(QStringLiteral("DROP TRIGGER corta ON zolb")));
+
+        // The next save connects again by itself, without restarting the program.
+        ExtractSaver again(folder.session.database);
+        QCOMPARE(saveOnce(again, QStringLiteral("N")), 0);
+        QCOMPARE(scalar(QStringLiteral("other computer"), QStringLiteral("SELECT nzolb FROM zolb")).toString(),
+            QStringLiteral("N0001"));
+
+        // A connection dropped between two saves is made again as well.
+        QVERIFY(
+            QSqlQuery(QSqlDatabase::database(QStringLiteral("other computer")))
+                .exec(QStringLiteral(
+                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                    "WHERE application_name = 'zolb' AND pid <> pg_backend_pid() AND datname = current_database()")));
+        ExtractSaver third(folder.session.database);
+        QCOMPARE(saveOnce(third, QStringLiteral("N")), 0);
+        QCOMPARE(
+            scalar(QStringLiteral("other computer"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
+            QStringLiteral("0002"));
+        store::closeDatabase(QStringLiteral("other computer"));
+        QCOMPARE(folder.prompter.count(), 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--save") == 0)
+        return saveMany(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    TestConcurrentSave test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_concurrentsave.moc"
