@@ -3,6 +3,7 @@
 #include "output/installationsettings.h"
 #include "output/pagecursor.h"
 #include "output/pagedevice.h"
+#include "output/qrcode.h"
 #include "output/pagefonts.h"
 #include "output/textfit.h"
 
@@ -205,7 +206,7 @@ class Drawing
 {
 public:
     Drawing(PageDevice &device, const QString &ruta, const QImage &qrCode)
-        : m_device(device), m_ruta(ruta), m_qrCode(qrCode)
+        : m_device(device), m_ruta(ruta), m_qrCode(QrCode::crisp(qrCode))
     {
     }
 

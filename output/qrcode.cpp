@@ -46,6 +46,20 @@ QImage QrCode::render(const QByteArray &text, int moduleSize, int quietZone, QSt
     return image;
 }
 
+QImage QrCode::crisp(const QImage &code)
+{
+    if (code.isNull())
+        return code;
+    QImage bits = code.convertToFormat(QImage::Format_Grayscale8)
+                      .convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::AvoidDither);
+    // Index 0 black, 1 white: the order in which a PDF writer keeps a picture as one bit per pixel.
+    if (bits.colorTable().value(0) != qRgb(0, 0, 0)) {
+        bits.invertPixels();
+        bits.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+    }
+    return bits;
+}
+
 bool QrCode::writePng(const QByteArray &text, const QString &path, QString *error)
 {
     const QImage image = render(text, kModuleSize, kQuietZone, error);
