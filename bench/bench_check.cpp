@@ -28,8 +28,10 @@ Register checkSection("check", [] {
     for (int k = 0; k < 3; ++k)
         datos.conductores.append({ QString::number(80000000 + k), QStringLiteral("CONDUCTOR NUMERO %1").arg(k + 1),
                                    QString::number(1000 + k), QStringLiteral("31/12/2026") });
-    if (!writeDefaultPictures(dir.path()) || !QrRun(dir.path(), settings).run(datos.numextracto, QrHost::Save))
+    const QrResult code = QrRun(dir.path(), settings).run(datos.numextracto, QrHost::Save);
+    if (!writeDefaultPictures(dir.path()) || !code)
         qFatal("could not make the page pictures");
+    datos.qrCode = code.image;
     PdfPrinter device(dir.path(), [&datos] { return datos.numextracto; });
     if (!drawExtractPage(device, datos, PageKind::IssueTime, dir.path(), settings).ok || !device.endDocument())
         qFatal("could not draw the extract");

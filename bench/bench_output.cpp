@@ -3,6 +3,7 @@
 #include "output/extractpage.h"
 #include "output/installationsettings.h"
 #include "output/pdfprinter.h"
+#include "output/qrcode.h"
 
 #include <QDir>
 #include <QImage>
@@ -46,6 +47,12 @@ datos_extracto fullPage()
     return d;
 }
 
+// A QR code of a real extract's address, as a save makes it in memory.
+QImage qrCode()
+{
+    return QrCode::render("https://verifica.transportes-prueba.co/zolb/568000123202401230007.pdf");
+}
+
 bool writeQrImage(const QString &folder)
 {
     QImage qr(330, 330, QImage::Format_RGB32);
@@ -67,6 +74,7 @@ Register outputSection("output", [] {
         qFatal("could not write the page pictures");
     const InstallationSettings settings = InstallationSettings::defaults();
     datos_extracto datos = fullPage();
+    datos.qrCode = qrCode();
 
     PdfPrinter issue(dir.path(), [&datos] { return datos.numextracto; });
     report(QStringLiteral("issue-time page with its images into a PDF file"), medianMs(21, [&] {

@@ -7,6 +7,7 @@
 #include <poppler-qt6.h>
 #include <zbar.h>
 
+#include <future>
 #include <mutex>
 
 namespace zolb::output {
@@ -183,8 +184,7 @@ QString DocumentCheck::structureProblem(const QByteArray &bytes)
 
 namespace {
 
-// The text is read on a document of its own, on this thread: poppler's shared state is not safe
-// from two threads at once.
+// The words are read on a document of their own, so that they can be read beside the drawing.
 bool numberShown(const QByteArray &bytes, const QString &wanted)
 {
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
@@ -220,6 +220,10 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
                        QStringLiteral("El archivo %1 no es un PDF completo: %2.").arg(shown(pdfPath), broken));
 
     const QString wanted = number.trimmed();
+    // Reading the words and drawing the code each walk the whole page: side by side, on a second
+    // thread when one can be had, else one after the other.
+    std::future<bool> numberFound = std::async(std::launch::async | std::launch::deferred,
+                                               [&bytes, &wanted] { return numberShown(bytes, wanted); });
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
     if (!document || document->isLocked())
         return problem(DocumentProblem::DoesNotOpen,
@@ -249,7 +253,7 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
     if (found.isEmpty())
         found = m_reader->scanner.scan(page->renderToImage(kPageDpi, kPageDpi));
 
-    if (!numberShown(bytes, wanted))
+    if (!numberFound.get())
         return problem(DocumentProblem::NumberMissing,
                        QStringLiteral("El archivo %1 no muestra el número de extracto %2.").arg(shown(pdfPath), wanted));
     if (found.isEmpty())
