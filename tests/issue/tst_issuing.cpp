@@ -236,6 +236,42 @@ private slots:
         QVERIFY(QFile::exists(desk.folder.file(QStringLiteral("pdf/") + stored + QStringLiteral(".pdf"))));
     }
 
+    // The counter's edges: the number shown is the number stored.
+    void counterEdges_data()
+    {
+        QTest::addColumn<QString>("counter"); // NONE: the counter table has no row
+        QTest::addColumn<QStringList>("stored"); // consecutives already stored for this contract
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("counter table without its row") << "NONE" << QStringList() << "0001";
+        QTest::newRow("wrapped after 9999 onto a free number") << "9999" << QStringList() << "0001";
+        QTest::newRow("wrapped onto stored numbers: the next free one") << "9999" << QStringList { "0001", "0002" } << "0003";
+    }
+    void counterEdges()
+    {
+        QFETCH(QString, counter);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, saved);
+        IssuingDesk desk;
+        if (counter == QLatin1String("NONE"))
+            QVERIFY(desk.folder.exec(QStringLiteral("DELETE FROM cextracto")));
+        else
+            desk.setCounter(counter);
+        const QString prefix = QStringLiteral("2080034") + QStringLiteral("14") + QString::number(QDate::currentDate().year())
+            + QStringLiteral("0012");
+        for (const QString &consecutive : stored)
+            QVERIFY(desk.folder.exec(QStringLiteral("INSERT INTO zolb (nzolb, placa) VALUES (?, 'XYZ 999')"),
+                                     { prefix + consecutive }));
+        issue::Expedicion *screen = desk.fill();
+        QCOMPARE(control(screen, "Text1(0)")->text(), QStringLiteral("0001"));
+        desk.grabar(screen);
+        QVERIFY2(desk.prompter().texts().contains(QStringLiteral("REGISTRO GUARDADO")),
+                 qPrintable(desk.prompter().texts().join(QLatin1Char('|'))));
+        QCOMPARE(desk.rows(), int(stored.size()) + 1);
+        QCOMPARE(desk.counter(), saved);
+        QCOMPARE(QGuiApplication::clipboard()->text(), prefix + saved);
+        QVERIFY(QFile::exists(desk.folder.file(QStringLiteral("pdf/") + prefix + saved + QStringLiteral(".pdf"))));
+    }
+
     void failedQrCodeStoresNothing()
     {
         IssuingDesk desk;
