@@ -1,7 +1,9 @@
 #include "issuedesk.h"
 
 #include "app/defaultpictures.h"
+#include "issue/archive.h"
 #include "issue/extractsaver.h"
+#include "store/pendingdocuments.h"
 #include "output/installationsettings.h"
 #include "store/extractrecord.h"
 
@@ -234,6 +236,31 @@ private slots:
         QVERIFY(stored.endsWith(QStringLiteral("0002")));
         QCOMPARE(QGuiApplication::clipboard()->text(), stored);
         QVERIFY(QFile::exists(desk.folder.file(QStringLiteral("pdf/") + stored + QStringLiteral(".pdf"))));
+    }
+
+    void aDocumentThatCannotTakeItsPlaceIsMadeAgainAtStart()
+    {
+        IssuingDesk desk;
+        issue::Expedicion *screen = desk.fill();
+        const QString number = control<QLabel>(screen, "Label2")->text();
+        const QString pdf = desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf"));
+        QVERIFY(QDir().mkpath(pdf)); // a folder where the document goes: the rename after the commit fails
+        desk.prompter().clear();
+
+        desk.grabar(screen);
+        QVERIFY(!desk.prompter().texts().contains(QStringLiteral("REGISTRO GUARDADO")));
+        QVERIFY2(desk.prompter().lastText().startsWith(QStringLiteral("El extracto %1 quedó guardado, pero su documento "
+                                                                      "PDF no se pudo escribir").arg(number)),
+                 qPrintable(desk.prompter().lastText()));
+        QCOMPARE(desk.rows(), 1);
+        QCOMPARE(desk.counter(), QStringLiteral("0001"));
+        QCOMPARE(store::pendingDocuments(desk.session().database.connection()), QStringList { number });
+
+        QVERIFY(QDir(pdf).removeRecursively());
+        QCOMPARE(issue::remakeDocumentsAtStart(desk.session().database, desk.folder.path()), QString());
+        QCOMPARE(decodeQrOnPdf(pdf, desk.folder.path()),
+                 QStringLiteral("https://") + kTestHost + QStringLiteral("/zolb/") + number + QStringLiteral(".pdf"));
+        QVERIFY(store::pendingDocuments(desk.session().database.connection()).isEmpty());
     }
 
     // The counter's edges: the number shown is the number stored.
