@@ -8,6 +8,7 @@
 #include "issue/driversgrid.h"
 #include "issue/expedicion.h"
 #include "issue/extractparts.h"
+#include "issue/numbering.h"
 #include "issue/issueform.h"
 #include "issue/pagevalues.h"
 #include "output/drawingruns.h"
