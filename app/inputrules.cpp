@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLocale>
+#include <QLineEdit>
+#include <QTextCursor>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -32,6 +34,23 @@ protected:
 };
 
 } // namespace
+
+QString upperCased(const QString &text)
+{
+    QString upper;
+    upper.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::toUpper(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            upper.append(QString::fromUcs4(&code, 1));
+            ++i;
+            continue;
+        }
+        upper.append(c.toUpper()); // one letter for one: ß has no single capital and stays
+    }
+    return upper;
+}
 
 void moveFocusOn(QWidget *from)
 {
@@ -65,11 +84,60 @@ void KeystrokeRule::apply(QWidget *box, Options options)
         plain->setTabChangesFocus(true);
     if (auto *rich = qobject_cast<QTextEdit *>(box))
         rich->setTabChangesFocus(true);
-    box->installEventFilter(new KeystrokeRule(options, box));
+    auto *rule = new KeystrokeRule(options, box);
+    box->installEventFilter(rule);
+    if (!(options & UpperCase))
+        return;
+    // Pasted or dropped text, which arrives without a key press, is upper-cased once it is in.
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        connect(line, &QLineEdit::textEdited, rule, [rule, line] { rule->upperCaseContents(line); });
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        connect(plain, &QPlainTextEdit::textChanged, rule, [rule, plain] { rule->upperCaseContents(plain); });
+}
+
+void KeystrokeRule::upperCaseContents(QWidget *box)
+{
+    if (m_rewriting)
+        return;
+    m_rewriting = true;
+    if (auto *line = qobject_cast<QLineEdit *>(box)) {
+        const QString upper = upperCased(line->text());
+        if (upper != line->text()) {
+            const int cursor = line->cursorPosition();
+            line->setText(upper);
+            line->setCursorPosition(cursor);
+        }
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(box)) {
+        const QString text = plain->toPlainText();
+        const QString upper = upperCased(text);
+        if (upper != text) {
+            // Letter for letter in place, so the cursor, the undo steps and the length stay.
+            QTextCursor edit(plain->document());
+            edit.beginEditBlock();
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text.at(i) == upper.at(i))
+                    continue;
+                edit.setPosition(int(i));
+                edit.setPosition(int(i) + 1, QTextCursor::KeepAnchor);
+                edit.insertText(upper.at(i));
+            }
+            edit.endEditBlock();
+        }
+    }
+    m_rewriting = false;
 }
 
 bool KeystrokeRule::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::InputMethod && (m_options & UpperCase)) {
+        // A dead-key accent arrives as the input method's commit string, not as a key.
+        auto *input = static_cast<QInputMethodEvent *>(event);
+        const QString upper = upperCased(input->commitString());
+        if (upper == input->commitString())
+            return false;
+        input->setCommitString(upper, input->replacementStart(), input->replacementLength());
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
@@ -79,7 +147,7 @@ bool KeystrokeRule::eventFilter(QObject *watched, QEvent *event)
     }
     if (!(m_options & UpperCase) || key->text().isEmpty())
         return false;
-    const QString upper = QLocale().toUpper(key->text());
+    const QString upper = upperCased(key->text());
     if (upper == key->text())
         return false;
     // The box receives the upper-case character in place of the typed one.

@@ -6,9 +6,13 @@ class QWidget;
 
 namespace zolb {
 
-// The keystroke rule of the entry boxes: typed letters become upper case (ñ becomes Ñ,
-// accented vowels keep their accent), and Enter queues a Tab so the focus moves on once the
-// key has been handled. Enter itself is never swallowed: a multi-line box also gets its line break.
+// Upper case letter by letter: ñ becomes Ñ, accented vowels keep their accent, and a letter
+// without a one-letter capital (ß) stays as it is, so the text keeps its length.
+QString upperCased(const QString &text);
+
+// The keystroke rule of the entry boxes: text becomes upper case however it enters the box (a key,
+// an input method's dead-key accent, a paste), and Enter queues a Tab so the focus moves on once
+// the key has been handled. Enter itself is never swallowed: a multi-line box also gets its line break.
 class KeystrokeRule : public QObject
 {
     Q_OBJECT
@@ -24,7 +28,9 @@ protected:
 
 private:
     KeystrokeRule(Options options, QObject *parent);
+    void upperCaseContents(QWidget *box);
     Options m_options;
+    bool m_rewriting = false;
 };
 
 // Enter in a date picker moves the focus on; other keys keep their usual effect.

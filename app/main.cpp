@@ -47,7 +47,6 @@ int main(int argc, char *argv[])
 
     zolb::MessageBoxPrompter prompter;
     zolb::Session session;
-    session.modo = 0;
     session.ruta = zolb::programFolder();
     session.prompter = &prompter;
     zolb::output::Printers printers(session);

@@ -52,10 +52,12 @@ void MaskedDateEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
     if (!m_checkOnFocusOut || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
-    // Checked once the focus has arrived where it was going, which is where it stays.
+    // Checked once the focus has arrived where it was going, which is where it stays. A save that
+    // took the date and emptied or hid the box meanwhile has checked it already.
     QPointer<MaskedDateEdit> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
+    const QString left = maskedText();
+    QTimer::singleShot(0, this, [self, left] {
+        if (self && self->isVisible() && self->maskedText() == left)
             self->checkDate();
     });
 }

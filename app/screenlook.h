@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QLabel;
+class QTableWidget;
 class QWidget;
 
 namespace zolb {
@@ -15,5 +17,9 @@ void setScreenBackground(QWidget *screen, const Session &session);
 
 // A section heading: white bold text on a black bar.
 QLabel *sectionBand(const QString &text, QWidget *parent);
+
+// Widens each column of a grid to its longest text, never below its design width in pixels, so
+// numbers and cédulas are always shown whole.
+void fitColumns(QTableWidget *grid, const QList<int> &designWidths);
 
 } // namespace zolb

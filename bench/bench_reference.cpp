@@ -59,13 +59,13 @@ Register referenceSection("reference", [] {
     auto *screen = qobject_cast<Conductores *>(window.findScreen(ScreenId::Conductores));
 
     report(QStringLiteral("lookup dialog filled with 100,000 names"), medianMs(9, [&] {
-        session.tablabuscar = QStringLiteral("SELECT nombre FROM conductores");
-        Fbuscar dialog(session, QStringLiteral("BUSQUEDA DE CONDUCTORES"), screen);
+        Fbuscar dialog(session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
+                       QStringLiteral("BUSQUEDA DE CONDUCTORES"), screen);
     }), QStringLiteral("ms"), 300);
 
     {
-        session.tablabuscar = QStringLiteral("SELECT nombre FROM conductores");
-        Fbuscar dialog(session, QStringLiteral("BUSQUEDA DE CONDUCTORES"), screen);
+        Fbuscar dialog(session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
+                       QStringLiteral("BUSQUEDA DE CONDUCTORES"), screen);
         dialog.show();
         QApplication::processEvents();
         int i = 0;

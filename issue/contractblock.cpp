@@ -25,12 +25,6 @@ bool isEnter(const QKeyEvent *key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-// A key that types a character (Backspace and Enter included), not a movement or Delete.
-bool isCharacterKey(const QKeyEvent *key)
-{
-    return !key->text().isEmpty() && key->key() != Qt::Key_Delete;
-}
-
 } // namespace
 
 ContractBlock::ContractBlock(Expedicion &screen)
@@ -52,10 +46,8 @@ ContractBlock::ContractBlock(Expedicion &screen)
         m_c.check1->setChecked(false);
     });
 
-    QObject::connect(m_c.text2[2], &QLineEdit::textChanged, &m_screen, [this](const QString &text) {
-        m_screen.session().numcontrato = text;
-        m_screen.cargazolb();
-    });
+    QObject::connect(m_c.text2[2], &QLineEdit::textChanged, &m_screen,
+                     [this](const QString &text) { m_screen.setContractNumber(text); });
     onFocusLost(m_c.text4[3], [this] { m_screen.cargazolb(); });
 }
 
@@ -83,10 +75,11 @@ void ContractBlock::lookupNit()
         m_c.text3[0]->setFocus(Qt::OtherFocusReason);
         return;
     }
-    Session &session = m_screen.session();
-    session.clave_nueva = nit;
-    handOver(session, &m_screen,
-             { QStringLiteral("Nuevo Cliente, Desea Crearlo S/N"), ScreenId::Contratante, 0, session.clave_nueva });
+    // Nothing of the party found before may be stored beside another NIT.
+    for (int i = 1; i <= 6; ++i)
+        m_c.text2[i]->clear();
+    handOver(m_screen.session(), &m_screen, m_screen,
+             { QStringLiteral("Nuevo Cliente, Desea Crearlo S/N"), ScreenId::Contratante, 0, nit });
 }
 
 bool ContractBlock::nameKey(QKeyEvent *key)
@@ -97,7 +90,7 @@ bool ContractBlock::nameKey(QKeyEvent *key)
         m_c.list1->setFocus(Qt::OtherFocusReason);
         return true;
     }
-    if (!isCharacterKey(key))
+    if (!typesCharacter(key))
         return false;
     // Looked up with the text before this key: the list lags one keystroke behind the box.
     const QString before = m_c.text2[1]->text();

@@ -20,11 +20,6 @@ namespace {
 
 const QString kTable = QStringLiteral("conductores");
 
-bool isCharacterKey(const QKeyEvent *key)
-{
-    return !key->text().isEmpty() && key->key() != Qt::Key_Delete;
-}
-
 } // namespace
 
 DriverBlock::DriverBlock(Expedicion &screen)
@@ -65,8 +60,13 @@ void DriverBlock::lookupCedula()
     const QString cedula = m_c.text4[0]->text();
     if (cedula.isEmpty())
         return;
-    if (!lookup(QStringLiteral("cedula"), cedula))
-        handOver(m_screen.session(), &m_screen,
+    if (lookup(QStringLiteral("cedula"), cedula))
+        return;
+    // Nothing of the driver found before may be added beside another cédula.
+    m_c.text4[1]->clear();
+    m_c.text4[2]->clear();
+    m_c.maskEdBox1->clearDate();
+    handOver(m_screen.session(), &m_screen, m_screen,
                  { QStringLiteral("Nuevo Conductor, Desea Crearlo S/N"), ScreenId::Conductores, 0, cedula });
 }
 
@@ -78,7 +78,7 @@ bool DriverBlock::nameKey(QKeyEvent *key)
         m_c.list2->setFocus(Qt::OtherFocusReason);
         return true;
     }
-    if (!isCharacterKey(key))
+    if (!typesCharacter(key))
         return false;
     // Searched with the text before this key, Enter included; a search without names keeps the old list.
     const QString before = m_c.text4[1]->text();
@@ -101,7 +101,7 @@ bool DriverBlock::nameKey(QKeyEvent *key)
 bool DriverBlock::listKey(QKeyEvent *key)
 {
     // Any character key picks the highlighted name, not only Enter.
-    if (!isCharacterKey(key))
+    if (!typesCharacter(key))
         return false;
     pickName();
     return true;
@@ -112,7 +112,6 @@ void DriverBlock::pickName()
     const QListWidgetItem *item = m_c.list2->currentItem();
     if (!item)
         return;
-    m_screen.session().buscado = item->text();
     if (!lookup(QStringLiteral("nombre"), item->text()))
         return;
     m_c.list2->hide();
@@ -120,9 +119,7 @@ void DriverBlock::pickName()
 
 void DriverBlock::addRow()
 {
-    Session &session = m_screen.session();
-    session.auxiliar = m_c.grid1->rowCount();
-    if (session.auxiliar > DriversGrid::kMaxDrivers)
+    if (m_c.grid1->driverCount() >= DriversGrid::kMaxDrivers)
         return; // three drivers already
     m_c.grid1->addDriver({ m_c.text4[0]->text(), m_c.text4[1]->text(), m_c.text4[2]->text(),
                            m_c.maskEdBox1->maskedText() });

@@ -1,5 +1,7 @@
 #include "issue/driversgrid.h"
 
+#include "app/screenlook.h"
+
 #include <QHeaderView>
 
 namespace zolb::issue {
@@ -70,6 +72,7 @@ bool DriversGrid::addDriver(const DriverRow &row)
     setCell(next, 1, row.nombre);
     setCell(next, 2, row.licencia);
     setCell(next, 3, row.vigencia);
+    fitColumnsToDrivers();
     return true;
 }
 
@@ -91,11 +94,18 @@ void DriversGrid::writeHeader()
 {
     if (rowCount() < 1)
         setRowCount(1);
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < kColumns; ++c)
         setCell(0, c, QLatin1String(kColumnDesign[c].caption));
-        setColumnWidth(c, qRound(kColumnDesign[c].twips * logicalDpiX() / 1440.0));
-    }
     styleHeaderRow();
+    fitColumnsToDrivers();
+}
+
+void DriversGrid::fitColumnsToDrivers()
+{
+    QList<int> design;
+    for (const Column &column : kColumnDesign)
+        design << qRound(column.twips * logicalDpiX() / 1440.0);
+    fitColumns(this, design);
 }
 
 void DriversGrid::styleHeaderRow()

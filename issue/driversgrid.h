@@ -43,6 +43,8 @@ public:
     void writeHeader();
 
 private:
+    // The design widths, wider where a cédula or a name needs it.
+    void fitColumnsToDrivers();
     void styleHeaderRow();
 };
 

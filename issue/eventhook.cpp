@@ -1,6 +1,7 @@
 #include "issue/eventhook.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,19 @@ void EventHook::install(QWidget *widget, Handler handler)
 bool EventHook::eventFilter(QObject *, QEvent *event)
 {
     return m_handler(event);
+}
+
+bool typesCharacter(const QKeyEvent *key)
+{
+    // Tab carries "\t" as its text, yet it only moves on.
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+        return false;
+    default:
+        return !key->text().isEmpty();
+    }
 }
 
 void onFocusLost(QWidget *box, std::function<void()> action)

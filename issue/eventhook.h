@@ -5,6 +5,7 @@
 #include <functional>
 
 class QEvent;
+class QKeyEvent;
 class QWidget;
 
 namespace zolb::issue {
@@ -25,6 +26,9 @@ private:
     EventHook(Handler handler, QObject *parent);
     Handler m_handler;
 };
+
+// A key that types a character (Backspace and Enter included), not a movement, Tab or Delete.
+bool typesCharacter(const QKeyEvent *key);
 
 // Runs action once the focus has left the box and arrived where it was going. Switching to another
 // program or opening a popup does not count as leaving.

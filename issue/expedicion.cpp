@@ -11,6 +11,8 @@
 #include "issue/eventhook.h"
 #include "issue/extractsave.h"
 #include "issue/expiry.h"
+#include "issue/extractparts.h"
+#include "issue/issueform.h"
 #include "issue/numbering.h"
 #include "issue/vehicleblock.h"
 #include "store/datasource.h"
@@ -106,7 +108,7 @@ void Expedicion::load()
 
     setScreenBackground(this, m_session);
 
-    m_session.numcontrato = QStringLiteral("0000");
+    m_contractNumber = QStringLiteral("0000");
     m_c.grid1->clearDrivers();
     if (const std::optional<QString> next = readNextConsecutive(*data(4)))
         m_c.text1[0]->setText(*next);
@@ -123,12 +125,44 @@ void Expedicion::cargazolb()
         m_session.prompter->message(this, QStringLiteral("Debe Registrar Informacion de la Empresa"));
         return;
     }
-    if (m_session.modo != 1) {
-        m_session.numextracto = composeExtractNumber({ ids->officeCode, ids->resolution, ids->shortYear,
-                                                       m_c.text4[3]->text(), m_session.numcontrato,
-                                                       m_c.text1[0]->text() });
+    m_c.label2->setText(isModifying() ? m_modifiedNumber
+                                      : composeExtractNumber({ ids->officeCode, ids->resolution, ids->shortYear,
+                                                               m_c.text4[3]->text(), m_contractNumber,
+                                                               m_c.text1[0]->text() }));
+}
+
+void Expedicion::setContractNumber(const QString &number)
+{
+    m_contractNumber = number.isEmpty() ? QStringLiteral("0000") : number; // as before any contract was chosen
+    cargazolb();
+}
+
+void Expedicion::takeExtract(const store::ExtractRecord &extract, Handing handing)
+{
+    // Set first: the contract number written below recomposes the number.
+    m_modifiedNumber = handing == Handing::Modification ? extract.nzolb.trimmed() : QString();
+    m_c.combo1->setCurrentText(serviceTypeOf(extract.objeto_ct));
+    m_c.route->setPlainText(routeForDisplay(extract.destino_ct));
+    m_c.dtfecha1->setDate(extract.fecha_inicial);
+    m_c.dtfecha2->setDate(extract.fecha_final);
+    m_c.option1[extract.convenio >= 0 && extract.convenio <= 2 ? extract.convenio : 3]->setChecked(true);
+    m_c.text1[3]->setText(extract.convenio_con);
+    const QString party[] = { extract.nit_ct,  contractNumberOf(extract.nzolb), extract.nom_resp, extract.ced_resp,
+                              extract.dir_resp, extract.tel_resp };
+    m_c.text2[0]->setText(party[0]);
+    m_c.text2[1]->setText(extract.contratante);
+    for (int i = 2; i <= 6; ++i)
+        m_c.text2[i]->setText(party[i - 1]);
+    const QString vehicle[] = { extract.placa, extract.modelo, extract.marca, extract.num_int, extract.num_top, extract.clase };
+    for (int i = 0; i < 6; ++i)
+        m_c.text3[i]->setText(vehicle[i]);
+    m_c.grid1->clearDrivers();
+    for (const store::DriverGroup &driver : extract.conductores) {
+        if (!driver.isEmpty())
+            m_c.grid1->addDriver({ driver.cedula, driver.nombre, driver.licencia, driver.vigencia });
     }
-    m_c.label2->setText(m_session.numextracto);
+    cargazolb();
+    encabezado();
 }
 
 void Expedicion::encabezado()
@@ -222,9 +256,8 @@ void Expedicion::closeScreen()
 
 void Expedicion::closeEvent(QCloseEvent *event)
 {
-    // Closed without saving: a modification ends here, so a new extract never rewrites a stored one.
-    if (m_session.modo == 1)
-        m_session.modo = 0;
+    // Closed without saving: the modification ends with the screen.
+    m_modifiedNumber.clear();
     QWidget::closeEvent(event);
 }
 

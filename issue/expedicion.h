@@ -2,6 +2,7 @@
 
 #include "issue/expedicionform.h"
 #include "reference/issuehandback.h"
+#include "store/extractrecord.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,8 +23,8 @@ class ContractBlock;
 class VehicleBlock;
 class DriverBlock;
 
-// "EXPEDICION ZOLB": the screen on which one extract is filled in. Other screens reach its controls
-// by objectName (or through controls()) and call cargazolb and encabezado after writing into them.
+// "EXPEDICION ZOLB": the screen on which one extract is filled in, as a new extract or as the
+// modification of a stored one. The viewer hands it a stored extract with takeExtract.
 class Expedicion : public QWidget, public IssueHandBack
 {
     Q_OBJECT
@@ -34,7 +35,17 @@ public:
     explicit Expedicion(Session &session, QWidget *parent = nullptr);
     ~Expedicion() override;
 
-    // Recomposes the extract number into numextracto and Label2 (kept as handed over while modo is 1).
+    // How a stored extract is handed to the screen.
+    enum class Handing { Modification, ModelOfNewExtract };
+    // Fills the screen from a stored extract: the contract, the party, the vehicle and the drivers;
+    // the object text, the consecutive, the operation-card date and the driver entry boxes stay as
+    // they are. A modification keeps the extract's number until it is saved or the screen closes.
+    void takeExtract(const store::ExtractRecord &extract, Handing handing);
+    // The number of the stored extract under modification; empty while a new extract is filled in.
+    QString modifiedNumber() const { return m_modifiedNumber; }
+    bool isModifying() const { return !m_modifiedNumber.isEmpty(); }
+
+    // Recomposes the extract number into Label2 (kept as handed over during a modification).
     void cargazolb();
     // Writes the drivers grid's header row and column widths.
     void encabezado();
@@ -50,6 +61,9 @@ public:
     // The record sets Data1 to Data6.
     store::DataSource *data(int n) const { return m_data.at(n - 1); }
     Session &session() const { return m_session; }
+    // The contract number part of the extract number: "0000" while no contract is chosen.
+    QString contractNumber() const { return m_contractNumber; }
+    void setContractNumber(const QString &number);
 
     // What a maintenance screen hands back after creating a record asked for here.
     void contratanteSaved(const ContratanteHandBack &values) override;
@@ -76,6 +90,8 @@ private:
 
     Session &m_session;
     ExpedicionControls m_c;
+    QString m_contractNumber = QStringLiteral("0000"); // as it enters the extract number
+    QString m_modifiedNumber;
     std::array<store::DataSource *, 6> m_data {};
     std::unique_ptr<ContractBlock> m_contract;
     std::unique_ptr<VehicleBlock> m_vehicle;

@@ -65,7 +65,6 @@ IssueForm readIssueForm(const Expedicion &screen)
     f.numInt = c.text3[3]->text();
     f.numTop = c.text3[4]->text();
     f.clase = c.text3[5]->text();
-    f.vigenciaLicencia = c.maskEdBox1->maskedText();
     for (const DriverRow &row : c.grid1->drivers())
         f.conductores.append({ row.cedula, row.nombre, row.licencia, row.vigencia });
     return f;
@@ -90,13 +89,13 @@ bool ExtractSave::run()
         return false;
     const QScopedValueRollback running(m_running, true);
     Session &session = m_screen.session();
-    session.bandera = 0;
     const IssueForm form = readIssueForm(m_screen);
-    if (!hasRequiredData(form)) {
-        session.bandera = 1;
+    const QString missing = firstMissingBox(form);
+    if (!missing.isEmpty()) {
         session.prompter->message(&m_screen, QStringLiteral("FALTAN DATOS NECESARIOS PARA IMPRESION DEL ZOLB"),
                                   MessageIcon::Critical);
-        session.bandera = 0;
+        if (QWidget *box = m_screen.findChild<QWidget *>(missing))
+            box->setFocus(Qt::OtherFocusReason);
         return false;
     }
     const output::DocumentSettings settings = output::loadDocumentSettings(session.ruta, output::QrHost::Save);
@@ -104,7 +103,7 @@ bool ExtractSave::run()
         refuse(settings.problem);
         return false;
     }
-    return session.modo == 1 ? storeModification(*settings.settings) : storeNew(form, *settings.settings);
+    return m_screen.isModifying() ? storeModification(*settings.settings) : storeNew(form, *settings.settings);
 }
 
 // The consecutive after the stored counter, which another program may have moved since the screen
@@ -255,7 +254,6 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
                          ExtractSaver &saver)
 {
     Session &session = m_screen.session();
-    session.modo = 0;
     const QString number = page.numextracto;
     const bool placed = document.place();
     if (placed)

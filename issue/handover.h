@@ -8,6 +8,7 @@ class QWidget;
 
 namespace zolb {
 struct Session;
+class IssueHandBack;
 }
 
 namespace zolb::issue {
@@ -21,8 +22,8 @@ struct HandOverRequest {
     QString key;
 };
 
-// Asks the question and, on Yes, puts the maintenance screen into entry of a new record with the key
-// filled in and brings it to the front. True when the maintenance screen was shown.
-bool handOver(Session &session, QWidget *parent, const HandOverRequest &request);
+// Asks the question and, on Yes, starts the maintenance screen on a new record with the key filled in,
+// for issue, and brings it to the front. True when the maintenance screen was shown.
+bool handOver(Session &session, QWidget *parent, IssueHandBack &issue, const HandOverRequest &request);
 
 } // namespace zolb::issue

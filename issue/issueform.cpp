@@ -14,14 +14,28 @@ bool isBlankMask(const QString &text)
 
 } // namespace
 
-bool hasRequiredData(const IssueForm &form)
+QString firstMissingBox(const IssueForm &form)
 {
-    const QString required[] = { form.consecutivo, form.objeto, form.destino, form.nit, form.razon, form.contrato,
-                                 form.placa, form.modelo, form.marca, form.numInt, form.numTop, form.clase };
-    bool complete = true; // every box is looked at, as the operator fills them in any order
-    for (const QString &text : required)
-        complete = complete && !text.isEmpty();
-    return complete && !isBlankMask(form.vigenciaLicencia) && !form.conductores.isEmpty();
+    const struct {
+        const QString &text;
+        const char *box;
+    } required[] = {
+        { form.consecutivo, "Text1(0)" }, { form.objeto, "Text1(1)" }, { form.destino, "Text1(2)" },
+        { form.nit, "Text2(0)" },         { form.razon, "Text2(1)" },  { form.contrato, "Text2(2)" },
+        { form.placa, "Text3(0)" },       { form.modelo, "Text3(1)" }, { form.marca, "Text3(2)" },
+        { form.numInt, "Text3(3)" },      { form.numTop, "Text3(4)" }, { form.clase, "Text3(5)" },
+    };
+    for (const auto &r : required) {
+        if (r.text.isEmpty())
+            return QLatin1String(r.box);
+    }
+    if (form.conductores.isEmpty())
+        return QStringLiteral("Text4(0)"); // where a driver is looked up before it is added
+    for (const store::DriverGroup &driver : form.conductores) {
+        if (isBlankMask(driver.vigencia))
+            return QStringLiteral("grid1");
+    }
+    return QString();
 }
 
 QString routeForStorage(const QString &boxText)

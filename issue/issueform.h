@@ -22,12 +22,14 @@ struct IssueForm {
     QString nit, razon, contrato;                 // Text2(0..2)
     QString nomResp, cedResp, dirResp, telResp;   // Text2(3..6)
     QString placa, modelo, marca, numInt, numTop, clase; // Text3(0..5)
-    QString vigenciaLicencia;                     // MaskEdBox1 as shown, "__/__/____" when untouched
     QList<store::DriverGroup> conductores;        // grid1 rows 1..3
 };
 
-// False when a required box is empty; a masked box showing only its prompt counts as empty.
-bool hasRequiredData(const IssueForm &form);
+// The control name of the first required box that is empty, in the order of the screen; empty when
+// nothing is missing. The drivers are required as grid rows, each with its licence date: the entry
+// boxes of a driver are not stored.
+QString firstMissingBox(const IssueForm &form);
+inline bool hasRequiredData(const IssueForm &form) { return firstMissingBox(form).isEmpty(); }
 
 // The contract object as stored and printed: the object text, one blank, the kind of service.
 QString objetoContrato(const IssueForm &form);

@@ -48,8 +48,15 @@ bool VehicleBlock::lookup(const QString &field, const QString &value)
     store::DataSource &source = *m_screen.data(2);
     source.setRecordSource(store::RecordSource::whereEquals(QStringLiteral("vehiculos"), field, value));
     source.refresh();
-    if (!source.hasCurrent())
+    if (!source.hasCurrent()) {
+        // Nothing of the vehicle found before may be stored beside another key.
+        const QLineEdit *key = field == QLatin1String("placa") ? m_c.text3[0] : m_c.text3[3];
+        for (QLineEdit *box : m_c.text3) {
+            if (box != key)
+                box->clear();
+        }
         return false;
+    }
     m_c.text3[1]->setText(source.text(QStringLiteral("modelo")));
     m_c.text3[2]->setText(source.text(QStringLiteral("marca")));
     if (field == QLatin1String("placa"))
@@ -75,7 +82,7 @@ void VehicleBlock::lookupPlate()
     m_c.text3[0]->setText(completePlate(plates, m_c.text3[0]->text()));
     const QString plate = m_c.text3[0]->text();
     if (!lookup(QStringLiteral("placa"), plate))
-        handOver(m_screen.session(), &m_screen, { kQuestion, ScreenId::Vehiculos, kPlateBox, plate });
+        handOver(m_screen.session(), &m_screen, m_screen, { kQuestion, ScreenId::Vehiculos, kPlateBox, plate });
 }
 
 void VehicleBlock::lookupInternalNumber()
@@ -84,7 +91,7 @@ void VehicleBlock::lookupInternalNumber()
     if (number.isEmpty())
         return;
     if (!lookup(QStringLiteral("num_int"), number))
-        handOver(m_screen.session(), &m_screen, { kQuestion, ScreenId::Vehiculos, kInternalNumberBox, number });
+        handOver(m_screen.session(), &m_screen, m_screen, { kQuestion, ScreenId::Vehiculos, kInternalNumberBox, number });
 }
 
 void VehicleBlock::handBack(const VehiculoHandBack &values)

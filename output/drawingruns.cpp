@@ -42,7 +42,7 @@ bool DrawingRuns::imprimir2(const DatosExtracto &page, QString *brokenRoute)
         *brokenRoute = page.destino_ct;
     Printers &list = printers();
     list.selimpresora(kPdfPrinterName); // none of that name: the current device takes the page
-    const QString previous = m_session.impresora_previa;
+    const QString previous = list.previousName();
 
     bool printed = false;
     {
@@ -51,7 +51,6 @@ bool DrawingRuns::imprimir2(const DatosExtracto &page, QString *brokenRoute)
         device->setPosition(20, 20);
         const ExtractPageResult result = drawExtractPage(*device, page, PageKind::IssueTime, m_session.ruta,
                                                          InstallationSettings::load(m_session.ruta));
-        m_session.auxiliar = result.auxiliar;
         if (brokenRoute)
             *brokenRoute = result.destino_ct;
         printed = result.ok && device->endDocument();
@@ -65,42 +64,33 @@ bool DrawingRuns::imprimir2(const DatosExtracto &page, QString *brokenRoute)
     return printed;
 }
 
-void DrawingRuns::askLogos()
+bool DrawingRuns::askLogos()
 {
-    m_session.bandera = 0;
-    LogosDialog dialog(m_session, m_parent);
+    LogosDialog dialog(m_parent);
     m_showModal(dialog);
+    return dialog.printLogos();
 }
 
 bool DrawingRuns::imprima(const DatosExtracto &page, QString *brokenRoute)
 {
     if (brokenRoute)
         *brokenRoute = page.destino_ct;
-    DatosExtracto copy = page;
-    copy.logos = m_session.bandera == 1; // kept apart: the dialog's cancel answer reuses bandera
-    m_session.copias = 1;
-    m_session.bandera = 0;
-
-    std::optional<PaperSize> paper;
-    {
-        PrintDialog dialog(m_session, printers(), m_parent);
-        m_showModal(dialog);
-        paper = dialog.paperSize();
-    }
-    if (m_session.bandera == 1)
+    const std::optional<PrintChoice> choice = PrintDialog::ask(printers(), m_session.prompter, m_parent, m_showModal);
+    if (!choice)
         return false;
+    printers().setCurrentIndex(choice->printer);
 
-    if (m_session.copias > 0) {
+    DatosExtracto copy = page;
+    if (choice->copies > 0) {
         const std::unique_ptr<PageDevice> device = printers().openCurrent(reprintPdfName(page.numextracto));
-        if (paper)
-            device->setPaperSize(*paper);
+        if (choice->paper)
+            device->setPaperSize(*choice->paper);
         device->setPortrait();
         const InstallationSettings settings = InstallationSettings::load(m_session.ruta);
-        for (int n = 1; n <= m_session.copias; ++n) {
+        for (int n = 1; n <= choice->copies; ++n) {
             device->setFont(QStringLiteral("Verdana"), 12);
             device->setPosition(20, 20);
             const ExtractPageResult result = drawExtractPage(*device, copy, PageKind::Reprint, m_session.ruta, settings);
-            m_session.auxiliar = result.auxiliar;
             // The next copy finds the break already made, as it would in Text1(2).
             copy.destino_ct = result.destino_ct;
             if (brokenRoute)

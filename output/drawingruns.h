@@ -29,13 +29,13 @@ public:
     // stored extract is not touched either way.
     bool imprimir2(const DatosExtracto &page, QString *brokenRoute = nullptr);
 
-    // bandera := 0, then the logos dialog; bandera = 1 afterwards asks for the logo images.
-    void askLogos();
+    // The logos dialog: whether the reprint draws the logo images.
+    bool askLogos();
 
-    // The reprint: logos choice from bandera, the print dialog, one document per copy on the
-    // chosen printer, then "REGISTRO IMPRESO". Nothing when the dialog is cancelled;
-    // "Impresion Cancelada" when a copy cannot be drawn. True when the copies were printed.
-    // brokenRoute receives the description as drawn, for Text1(2).
+    // The reprint: the print dialog, one document per copy on the chosen printer (which becomes
+    // current), then "REGISTRO IMPRESO". The page's logos flag says whether the logo images are
+    // drawn. Nothing when the dialog is cancelled; "Impresion Cancelada" when a copy cannot be
+    // drawn. True when the copies were printed. brokenRoute receives the description as drawn.
     bool imprima(const DatosExtracto &page, QString *brokenRoute = nullptr);
 
     // The built-in PDF device files a reprint under this name, so the issue-time PDF that the

@@ -1,7 +1,5 @@
 #include "output/logosdialog.h"
 
-#include "app/session.h"
-
 #include <QCheckBox>
 #include <QFrame>
 #include <QPushButton>
@@ -9,9 +7,8 @@
 
 namespace zolb::output {
 
-LogosDialog::LogosDialog(Session &session, QWidget *parent)
+LogosDialog::LogosDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_session(session)
 {
     setObjectName(QStringLiteral("logos"));
     setModal(true);
@@ -25,7 +22,7 @@ LogosDialog::LogosDialog(Session &session, QWidget *parent)
     auto *accept = new QPushButton(QStringLiteral("ACEPTAR"), frame);
     accept->setObjectName(QStringLiteral("Command1"));
     accept->setDefault(true);
-    connect(accept, &QPushButton::clicked, this, &LogosDialog::aceptar);
+    connect(accept, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *inner = new QVBoxLayout(frame);
     inner->addWidget(m_check);
@@ -36,11 +33,9 @@ LogosDialog::LogosDialog(Session &session, QWidget *parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void LogosDialog::aceptar()
+bool LogosDialog::printLogos() const
 {
-    if (m_check->isChecked())
-        m_session.bandera = 1;
-    accept();
+    return result() == QDialog::Accepted && m_check->isChecked();
 }
 
 } // namespace zolb::output

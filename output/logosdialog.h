@@ -4,27 +4,22 @@
 
 class QCheckBox;
 
-namespace zolb {
-struct Session;
-}
-
 namespace zolb::output {
 
-// Asks whether the reprint draws the logo images: "ACEPTAR" with "IMPRIMIR LOGOS" ticked sets
-// bandera to 1 and leaves it as the caller set it otherwise.
+// Asks whether the reprint draws the logo images: yes when "ACEPTAR" is pressed with "IMPRIMIR LOGOS"
+// ticked, no otherwise.
 class LogosDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit LogosDialog(Session &session, QWidget *parent = nullptr);
+    explicit LogosDialog(QWidget *parent = nullptr);
+
+    bool printLogos() const;
 
     QCheckBox *logosBox() const { return m_check; }
 
 private:
-    void aceptar();
-
-    Session &m_session;
     QCheckBox *m_check = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #include "output/printdialog.h"
 
 #include "app/prompter.h"
-#include "app/session.h"
 #include "output/printers.h"
 
 #include <QGridLayout>
@@ -29,11 +28,10 @@ void execModal(QDialog &dialog)
     dialog.exec();
 }
 
-PrintDialog::PrintDialog(Session &session, Printers &printers, QWidget *parent)
+PrintDialog::PrintDialog(Printers &printers, Prompter *prompter, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                           | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_session(session)
-    , m_printers(printers)
+    , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("IMPRESION"));
@@ -41,12 +39,13 @@ PrintDialog::PrintDialog(Session &session, Printers &printers, QWidget *parent)
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("List1"));
+    printers.reread(); // a printer added or removed since the last print is seen
     m_list->addItems(printers.deviceNames());
     m_list->setCurrentRow(printers.currentIndex());
 
     auto *copiesLabel = new QLabel(QStringLiteral("Numero de Copias"), this);
     copiesLabel->setObjectName(QStringLiteral("Label1(0)"));
-    m_copies = new QLineEdit(QString::number(session.copias), this);
+    m_copies = new QLineEdit(QStringLiteral("1"), this);
     m_copies->setObjectName(QStringLiteral("Text1"));
     m_copies->setMaxLength(6);
     copiesLabel->setBuddy(m_copies);
@@ -71,7 +70,7 @@ PrintDialog::PrintDialog(Session &session, Printers &printers, QWidget *parent)
     cancel->setObjectName(QStringLiteral("Command1(1)"));
     cancel->setAutoDefault(false);
     connect(print, &QPushButton::clicked, this, &PrintDialog::imprimir);
-    connect(cancel, &QPushButton::clicked, this, &PrintDialog::cancelar);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(m_list, 0, 0, 1, 2);
@@ -96,38 +95,40 @@ std::optional<qint16> PrintDialog::parseCopies(const QString &text)
     return qint16(copies);
 }
 
+std::optional<PrintChoice> PrintDialog::ask(Printers &printers, Prompter *prompter, QWidget *parent,
+                                            const ShowModal &showModal)
+{
+    PrintDialog dialog(printers, prompter, parent);
+    showModal(dialog);
+    return dialog.choice();
+}
+
 void PrintDialog::imprimir()
 {
     const std::optional<qint16> copies = parseCopies(m_copies->text());
     if (!copies) {
         // The dialog stays open with the text ready to be corrected.
-        if (m_session.prompter)
-            m_session.prompter->message(this, kCopiesRefused, MessageIcon::Warning);
+        if (m_prompter)
+            m_prompter->message(this, kCopiesRefused, MessageIcon::Warning);
         m_copies->setFocus();
         m_copies->selectAll();
         return;
     }
-    m_session.copias = *copies;
+    PrintChoice choice;
+    choice.copies = *copies;
+    choice.printer = std::max(0, m_list->currentRow());
     if (m_paperOptions[0]->isChecked())
-        m_paper = PaperSize::Letter;
+        choice.paper = PaperSize::Letter;
     else if (m_paperOptions[1]->isChecked())
-        m_paper = PaperSize::Legal;
-    if (m_list->currentRow() >= 0)
-        m_printers.setCurrentIndex(m_list->currentRow());
+        choice.paper = PaperSize::Legal;
+    m_choice = choice;
     accept();
-}
-
-void PrintDialog::cancelar()
-{
-    m_session.bandera = 1;
-    reject();
 }
 
 void PrintDialog::keyPressEvent(QKeyEvent *event)
 {
-    // Escape means "Cancelar"; only the close box leaves things as they were.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cancelar();
+        reject();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -12,7 +12,7 @@ class QListWidget;
 class QRadioButton;
 
 namespace zolb {
-struct Session;
+class Prompter;
 }
 
 namespace zolb::output {
@@ -23,18 +23,28 @@ class Printers;
 using ShowModal = std::function<void(QDialog &)>;
 void execModal(QDialog &dialog);
 
-// "IMPRESION": the printer, the copies and the paper size of a reprint. "Imprimir" makes the
-// chosen printer current and sets copias; "Cancelar" (or Escape) sets bandera to 1; the close
-// box changes nothing, so the caller prints as things were.
+// What the operator chose in the print dialog.
+struct PrintChoice {
+    int printer = 0; // the position in the device list
+    qint16 copies = 1;
+    std::optional<PaperSize> paper; // letter or legal; none for another paper
+};
+
+// "IMPRESION": the printer, the copies and the paper size of a reprint. The device list is read
+// afresh when the dialog opens. "Imprimir" gives the choice; "Cancelar", Escape and the close box
+// give none.
 class PrintDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    PrintDialog(Session &session, Printers &printers, QWidget *parent = nullptr);
+    PrintDialog(Printers &printers, Prompter *prompter, QWidget *parent = nullptr);
 
-    // Letter or legal as chosen with "Imprimir"; none otherwise.
-    std::optional<PaperSize> paperSize() const { return m_paper; }
+    // Shows the dialog and gives the choice made in it.
+    static std::optional<PrintChoice> ask(Printers &printers, Prompter *prompter, QWidget *parent = nullptr,
+                                          const ShowModal &showModal = execModal);
+
+    std::optional<PrintChoice> choice() const { return m_choice; }
 
     QListWidget *printerList() const { return m_list; }
     QLineEdit *copiesBox() const { return m_copies; }
@@ -47,14 +57,12 @@ protected:
 
 private:
     void imprimir();
-    void cancelar();
 
-    Session &m_session;
-    Printers &m_printers;
+    Prompter *m_prompter;
     QListWidget *m_list = nullptr;
     QLineEdit *m_copies = nullptr;
     QRadioButton *m_paperOptions[3] = {};
-    std::optional<PaperSize> m_paper;
+    std::optional<PrintChoice> m_choice;
 };
 
 } // namespace zolb::output

@@ -52,16 +52,55 @@ InstalledPrinters InstalledPrinters::system()
     return installed;
 }
 
-Printers::Printers(Session &session, InstalledPrinters installed)
-    : m_session(session), m_installed(std::move(installed)), m_names(m_installed.names)
+Printers::Printers(Session &session, Source source)
+    : m_session(session), m_source(std::move(source))
 {
+}
+
+Printers::Printers(Session &session, InstalledPrinters installed)
+    : Printers(session, [installed] { return installed; })
+{
+}
+
+void Printers::read(const QString &keepCurrent) const
+{
+    m_installed = m_source ? m_source() : InstalledPrinters();
+    m_names = m_installed.names;
+    m_builtInPdf = false;
     // The print dialog is never empty and the issue-time page always has its PDF device.
     if (!m_names.contains(kPdfPrinterName)) {
         m_names.append(kPdfPrinterName);
         m_builtInPdf = true;
     }
-    const int defaultIndex = m_installed.defaultName.isEmpty() ? -1 : m_names.indexOf(m_installed.defaultName);
-    m_current = qMax(0, defaultIndex);
+    int index = keepCurrent.isEmpty() ? -1 : int(m_names.indexOf(keepCurrent));
+    if (index < 0)
+        index = m_installed.defaultName.isEmpty() ? -1 : int(m_names.indexOf(m_installed.defaultName));
+    m_current = qMax(0, index);
+    m_read = true;
+}
+
+const QStringList &Printers::names() const
+{
+    if (!m_read)
+        read(QString());
+    return m_names;
+}
+
+void Printers::reread()
+{
+    read(m_read ? m_names.value(m_current) : QString());
+}
+
+bool Printers::isBuiltInPdf(int index) const
+{
+    names();
+    return m_builtInPdf && index == count() - 1;
+}
+
+int Printers::currentIndex() const
+{
+    names();
+    return m_current;
 }
 
 void Printers::setCurrentIndex(int index)
@@ -70,11 +109,11 @@ void Printers::setCurrentIndex(int index)
         m_current = index;
 }
 
-bool Printers::selimpresora(QString name)
+bool Printers::selimpresora(const QString &name)
 {
-    // name is a copy: selimpresora(session.impresora_previa) still finds the earlier device.
-    m_session.impresora_previa = currentName();
-    const int index = int(m_names.indexOf(name));
+    const QString wanted = name; // selimpresora(previousName()) still finds the earlier device
+    m_previous = currentName();
+    const int index = int(names().indexOf(wanted));
     if (index < 0)
         return false;
     m_current = index;
@@ -83,7 +122,7 @@ bool Printers::selimpresora(QString name)
 
 std::unique_ptr<PageDevice> Printers::openCurrent(const QString &numextracto) const
 {
-    if (isBuiltInPdf(m_current))
+    if (isBuiltInPdf(currentIndex()))
         return openPdfPrinter(m_session.ruta, numextracto);
     std::unique_ptr<PageDevice> device = m_installed.open ? m_installed.open(m_current) : nullptr;
     if (!device) // a stand-in list without devices: draw nowhere, refuse at the end

@@ -26,36 +26,52 @@ struct InstalledPrinters {
 
 // The device list and the current device: every installed printer, plus the built-in
 // "PRINTER PDF" that writes pdf/<number>.pdf into the program folder.
+// The list is read when it is first needed, and again by reread() (each print dialog does so), so a
+// printer added or removed while the program runs is seen and the start-up reads nothing.
 class Printers
 {
 public:
-    explicit Printers(Session &session, InstalledPrinters installed = InstalledPrinters::system());
+    using Source = std::function<InstalledPrinters()>;
+    explicit Printers(Session &session, Source source = &InstalledPrinters::system);
+    // A fixed list, read again as it is.
+    Printers(Session &session, InstalledPrinters installed);
 
-    int count() const { return int(m_names.size()); }
-    QString deviceName(int index) const { return m_names.value(index); }
-    const QStringList &deviceNames() const { return m_names; }
-    bool isBuiltInPdf(int index) const { return m_builtInPdf && index == count() - 1; }
+    // Reads the installed printers again; the current device stays current while it is installed.
+    void reread();
+
+    int count() const { return int(names().size()); }
+    QString deviceName(int index) const { return names().value(index); }
+    const QStringList &deviceNames() const { return names(); }
+    bool isBuiltInPdf(int index) const;
     // An installed printer, not the built-in device, bears the name "PRINTER PDF".
-    bool hasInstalledPdfPrinter() const { return !m_builtInPdf && m_names.contains(kPdfPrinterName); }
+    bool hasInstalledPdfPrinter() const { return !isBuiltInPdf(count() - 1) && names().contains(kPdfPrinterName); }
 
-    int currentIndex() const { return m_current; }
-    QString currentName() const { return deviceName(m_current); }
+    int currentIndex() const;
+    QString currentName() const { return deviceName(currentIndex()); }
     void setCurrentIndex(int index);
 
     // Makes the first device named exactly `name` current and remembers the device that was
-    // current in impresora_previa; false (nothing else changed) when no device bears the name.
-    bool selimpresora(QString name);
+    // current as previousName(); false (nothing else changed) when no device bears the name.
+    bool selimpresora(const QString &name);
+    QString previousName() const { return m_previous; }
 
     // A device drawing on the current printer. The built-in PDF device names its file after
     // numextracto. Never nullptr.
     std::unique_ptr<PageDevice> openCurrent(const QString &numextracto) const;
 
 private:
+    const QStringList &names() const;
+    void read(const QString &keepCurrent) const;
+
     Session &m_session;
-    InstalledPrinters m_installed;
-    QStringList m_names;
-    bool m_builtInPdf = false;
-    int m_current = 0;
+    Source m_source;
+    // Filled on first use, also from const accessors.
+    mutable bool m_read = false;
+    mutable InstalledPrinters m_installed;
+    mutable QStringList m_names;
+    mutable bool m_builtInPdf = false;
+    mutable int m_current = 0;
+    QString m_previous;
 };
 
 } // namespace zolb::output

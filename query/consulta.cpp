@@ -140,6 +140,7 @@ void Consulta::createControls()
     connect(m_list1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { chooseCompany(item->text()); });
     connect(m_list2, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { chooseDriver(item->text()); });
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row) { openExtract(row); });
+    m_grid->installEventFilter(this); // Enter opens the current row, as a click does
     connect(m_command2, &QPushButton::clicked, this, &Consulta::resetElaborationDates);
     connect(salir, &QPushButton::clicked, this, [this] { m_session.screens->closeScreen(ScreenId::Consulta); });
     // An emptied name box hides its list at once.
@@ -150,11 +151,13 @@ void Consulta::createControls()
 void Consulta::encabezado()
 {
     QStringList titles;
+    QList<int> widths;
     for (int c = 0; c < int(std::size(kColumns)); ++c) {
         titles << QLatin1String(kColumns[c].title);
-        m_grid->setColumnWidth(c, twipsToPixels(kColumns[c].widthTwips, this));
+        widths << twipsToPixels(kColumns[c].widthTwips, this);
     }
     m_grid->setHorizontalHeaderLabels(titles);
+    fitColumns(m_grid, widths);
 }
 
 bool Consulta::eventFilter(QObject *watched, QEvent *event)
@@ -185,6 +188,10 @@ bool Consulta::eventFilter(QObject *watched, QEvent *event)
         } else if (box->text().isEmpty()) {
             list->hide();
         }
+    } else if (watched == m_grid && enter) {
+        if (m_grid->currentRow() >= 0)
+            openExtract(m_grid->currentRow());
+        return true;
     } else if ((watched == m_list1 || watched == m_list2) && enter) {
         auto *list = static_cast<QListWidget *>(watched);
         if (list->currentItem()) {
@@ -291,8 +298,7 @@ void Consulta::openExtract(int row)
     const QTableWidgetItem *number = m_grid->item(row, 0);
     if (!number)
         return;
-    m_session.numextracto = number->text();
-    const std::optional<store::ExtractRecord> record = store::readExtract(m_session.database, m_session.numextracto);
+    const std::optional<store::ExtractRecord> record = store::readExtract(m_session.database, number->text());
     if (!record) {
         m_session.prompter->message(this, QStringLiteral(" Registro no encontrado"), MessageIcon::Information);
         return;

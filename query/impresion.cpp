@@ -7,6 +7,8 @@
 #include "app/twips.h"
 #include "issue/driversgrid.h"
 #include "issue/expedicion.h"
+#include "issue/extractparts.h"
+#include "issue/numbering.h"
 #include "issue/issueform.h"
 #include "issue/pagevalues.h"
 #include "output/drawingruns.h"
@@ -63,7 +65,6 @@ Impresion::Impresion(Session &session, QWidget *parent)
     m_empresa->setRecordSource(store::RecordSource::wholeTable(QStringLiteral("empresa")));
     m_empresa->refresh();
     encabezado();
-    m_session.modo = 0; // opening the viewer always puts issuing back into new-extract mode
 }
 
 void Impresion::createControls()
@@ -78,7 +79,7 @@ void Impresion::createControls()
 
     layout->addWidget(sectionBand(QStringLiteral("DATOS DEL CONTRATO"), this));
     auto *contract = new QGridLayout;
-    m_text1[1] = readOnlyBox(QStringLiteral("Text1(1)"), 150, this);
+    m_text1[1] = readOnlyBox(QStringLiteral("Text1(1)"), 0, this); // the stored object with its kind of service
     m_route = new QPlainTextEdit(this);
     m_route->setObjectName(QStringLiteral("Text1(2)"));
     m_route->setReadOnly(true);
@@ -173,17 +174,19 @@ void Impresion::createControls()
 void Impresion::encabezado()
 {
     QStringList titles;
+    QList<int> widths;
     for (int c = 0; c < 4; ++c) {
         titles << QLatin1String(kDriverColumns[c].title);
-        m_grid->setColumnWidth(c, twipsToPixels(kDriverColumns[c].widthTwips, this));
+        widths << twipsToPixels(kDriverColumns[c].widthTwips, this);
     }
     m_grid->setHorizontalHeaderLabels(titles);
+    fitColumns(m_grid, widths);
 }
 
 void Impresion::load(const store::ExtractRecord &record)
 {
     m_label2->setText(record.nzolb);
-    m_text2[2]->setText(record.nzolb.mid(13, 4)); // where the contract number stands in a full-width number
+    m_text2[2]->setText(issue::contractNumberOf(record.nzolb));
     m_text1[1]->setText(record.objeto_ct);
     m_route->setPlainText(issue::routeForDisplay(record.destino_ct));
     m_dtfecha1->setDate(record.fecha_inicial);
@@ -262,13 +265,12 @@ void Impresion::reprint()
     clipboard->setText(number);
 
     output::DrawingRuns runs(m_session, this);
-    runs.askLogos();
+    const bool logos = runs.askLogos();
     const issue::Company company { m_empresa->text(QStringLiteral("razon")), m_empresa->text(QStringLiteral("nit")) };
-    store::ExtractRecord values = shown();
-    values.nzolb = number; // page, QR code and file name are the viewed extract's
-    QString brokenRoute;
-    output::DatosExtracto page = issue::pageValues(values, company, m_text2[2]->text());
+    output::DatosExtracto page = issue::pageValues(shown(), company, m_text2[2]->text()); // the viewed extract's number
     page.qrCode = qr.image;
+    page.logos = logos;
+    QString brokenRoute;
     runs.imprima(page, &brokenRoute);
     if (!brokenRoute.isEmpty())
         m_route->setPlainText(issue::routeForDisplay(brokenRoute));
@@ -280,45 +282,13 @@ void Impresion::handOff(bool modification)
                                            : QStringLiteral("Desea generar un nuevo ZOLB, basado en esta Consulta S/N");
     if (!m_session.prompter->question(this, question))
         return;
-    if (modification)
-        m_session.modo = 1; // before the issue screen loads, so it already keeps the stored number
     auto *screen = m_session.screens->open<issue::Expedicion>(ScreenId::Expedicion);
     if (!screen)
         return;
-    if (modification)
-        m_session.numextracto = m_label2->text();
-    fillIssueScreen(screen);
-    screen->cargazolb();
-    screen->encabezado();
+    screen->takeExtract(shown(), modification ? issue::Expedicion::Handing::Modification
+                                              : issue::Expedicion::Handing::ModelOfNewExtract);
     m_session.screens->closeScreen(ScreenId::Impresion);
     m_session.screens->showScreen(ScreenId::Expedicion);
-}
-
-void Impresion::fillIssueScreen(QWidget *issueScreen)
-{
-    auto *screen = static_cast<issue::Expedicion *>(issueScreen);
-    issue::ExpedicionControls &c = screen->controls();
-    // The kind of service follows the fixed 43-character object text and its blank.
-    c.combo1->setCurrentText(m_text1[1]->text().mid(44));
-    c.route->setPlainText(m_route->toPlainText());
-    c.dtfecha1->setDate(m_dtfecha1->date());
-    c.dtfecha2->setDate(m_dtfecha2->date());
-    for (int i = 0; i < 4; ++i) {
-        if (m_option1[i]->isChecked())
-            c.option1[i]->setChecked(true);
-    }
-    c.text1[3]->setText(m_text1[3]->text());
-    for (int i = 0; i < 7; ++i)
-        c.text2[i]->setText(m_text2[i]->text()); // the contract number sets off the number's recomposition
-    for (int i = 0; i < 6; ++i)
-        c.text3[i]->setText(m_text3[i]->text());
-    issue::DriversGrid *grid = c.grid1;
-    grid->setRowCount(m_grid->rowCount() + 1);
-    for (int column = 0; column < 4; ++column) {
-        grid->setCell(0, column, m_grid->horizontalHeaderItem(column)->text());
-        for (int row = 0; row < m_grid->rowCount(); ++row)
-            grid->setCell(row + 1, column, m_grid->item(row, column) ? m_grid->item(row, column)->text() : QString());
-    }
 }
 
 } // namespace zolb

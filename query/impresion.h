@@ -34,14 +34,14 @@ public:
     void encabezado();
 
     // "IMPRESION": the QR code again (www host), the number on the clipboard, the logos
-    // question, then the reprint run on the printer chosen in the print dialog.
+    // question, then the reprint run on the printer chosen in the print dialog; always of the
+    // extract shown here.
     void reprint();
-    // "Modificacion" and "GENERAR NUEVO ZOLB": the extract's values into the issue screen.
+    // "Modificacion" and "GENERAR NUEVO ZOLB": the extract shown, as it stands, to the issue screen.
     void handOff(bool modification);
 
 private:
     void createControls();
-    void fillIssueScreen(QWidget *issueScreen);
 
     Session &m_session;
     QLabel *m_label2 = nullptr;

@@ -27,7 +27,7 @@ Conductores::Conductores(Session &session, QWidget *parent)
 
 std::optional<QString> Conductores::askSearchValue()
 {
-    return askByLookup(QStringLiteral("SELECT nombre FROM conductores"), QStringLiteral("BUSQUEDA DE CONDUCTORES"));
+    return askByLookup(QStringLiteral("nombre"), QStringLiteral("BUSQUEDA DE CONDUCTORES"));
 }
 
 void Conductores::handBackSaved(IssueHandBack &issue)

@@ -32,15 +32,6 @@ const ReferenceDesign kDesign = {
 
 } // namespace
 
-std::optional<qint64> contractNumber(const QString &typed)
-{
-    static const QRegularExpression digits(QStringLiteral("^\\s*(\\d{1,9})\\s*$"));
-    const QRegularExpressionMatch match = digits.match(typed);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toLongLong();
-}
-
 Contratante::Contratante(Session &session, QWidget *parent)
     : ReferenceScreen(session, kDesign, parent)
 {
@@ -48,7 +39,7 @@ Contratante::Contratante(Session &session, QWidget *parent)
 
 std::optional<QString> Contratante::askSearchValue()
 {
-    return askByLookup(QStringLiteral("SELECT razon FROM contratante"), QStringLiteral("BUSQUEDA DE CONTRATANTES"));
+    return askByLookup(QStringLiteral("razon"), QStringLiteral("BUSQUEDA DE CONTRATANTES"));
 }
 
 void Contratante::afterNew()

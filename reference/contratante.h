@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reference/referencerules.h"
 #include "reference/referencescreen.h"
 
 namespace zolb {
@@ -22,8 +23,5 @@ protected:
     void handBackSaved(IssueHandBack &issue) override;
     void handBackCancelled(IssueHandBack &issue) override;
 };
-
-// The contract number typed into its box, or nothing when the box holds no whole number.
-std::optional<qint64> contractNumber(const QString &typed);
 
 } // namespace zolb

@@ -23,38 +23,6 @@
 
 namespace zolb {
 
-const TerritorialOffice kTerritorialOfficeList[kTerritorialOffices] = {
-    { "Antioquia - Chocó", 305 },
-    { "Atlántico", 208 },
-    { "Bolívar - San Andrés - Prov.", 213 },
-    { "Boyacá - Casanare", 415 },
-    { "Caldas", 317 },
-    { "Cauca", 319 },
-    { "César ", 220 },
-    { "Córdoba - Sucre  ", 223 },
-    { "Cundinamarca ", 425 },
-    { "Guajira  ", 241 },
-    { "Huila - Caquetá", 441 },
-    { "Magdalena ", 247 },
-    { "Meta - Vaupés - Vichada", 550 },
-    { "Nariño - Putamayo", 352 },
-    { "N/Santander - Arauca  ", 454 },
-    { "Quindío", 363 },
-    { "Risaralda", 366 },
-    { "Santander", 468 },
-    { "Tolima ", 473 },
-    { "Valle del Cauca ", 376 },
-};
-
-qint64 leadingNumber(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    qsizetype digits = 0;
-    while (digits < trimmed.size() && digits < 18 && trimmed.at(digits).isDigit() && trimmed.at(digits).unicode() < 128)
-        ++digits;
-    return trimmed.left(digits).toLongLong();
-}
-
 Empresa::Empresa(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
@@ -187,11 +155,9 @@ void Empresa::save()
     const QString fields[] = { m_text[0]->text(), m_text[1]->text(), m_combo1->currentText(), m_combo2->currentText(),
                                m_text[2]->text() };
     if (m_data->isEmpty()) {
-        for (const QString &field : fields) {
-            if (field.isEmpty()) {
-                m_session.prompter->message(this, QStringLiteral("DATOS NECESARIOS PARA GUARDAR"));
-                return;
-            }
+        if (!isCompleteFirstEntry({ fields[0], fields[1], fields[2], fields[3], fields[4] })) {
+            m_session.prompter->message(this, QStringLiteral("DATOS NECESARIOS PARA GUARDAR"));
+            return;
         }
         m_data->addNew();
     } else {

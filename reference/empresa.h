@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reference/referencerules.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -12,18 +14,6 @@ namespace zolb {
 
 struct Session;
 namespace store { class DataSource; }
-
-// One territorial office of the transport authority: the list entry and its code.
-struct TerritorialOffice {
-    const char *entry; // blanks at the end belong to the entry
-    int code;
-};
-inline constexpr int kTerritorialOffices = 20;
-extern const TerritorialOffice kTerritorialOfficeList[kTerritorialOffices];
-inline constexpr int kDefaultTerritorialCode = 208;
-
-// Leading digits of a stored number ("12A" reads 12; no digits read 0).
-qint64 leadingNumber(const QString &text);
 
 // "BASE DE DATOS EMPRESA": the single company row that the extract number and the page read.
 class Empresa : public QWidget

@@ -1,7 +1,7 @@
 #include "reference/fbuscar.h"
 
 #include "app/inputrules.h"
-#include "app/session.h"
+#include "store/database.h"
 #include "reference/autocompletecombobox.h"
 #include "store/schema.h"
 
@@ -44,17 +44,12 @@ int characterCode(const QKeyEvent *key)
 
 } // namespace
 
-std::optional<QStringList> readNames(const store::Database &database, const QString &statement)
+std::optional<QStringList> readNames(const store::Database &database, const QString &table, const QString &field)
 {
-    // Only the program's own statement shape, with names the schema knows, reaches the store.
-    static const QRegularExpression shape(QStringLiteral("^\\s*SELECT\\s+(\\w+)\\s+FROM\\s+(\\w+)\\s*$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = shape.match(statement);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QString table = match.captured(2);
-    const QString field = match.captured(1);
-    if (!store::tableNames().contains(table, Qt::CaseInsensitive)
+    // Names go into the statement, so only those the schema knows reach the store.
+    static const QRegularExpression word(QStringLiteral("^\\w+$"));
+    if (!word.match(table).hasMatch() || !word.match(field).hasMatch()
+        || !store::tableNames().contains(table, Qt::CaseInsensitive)
         || !store::columnNames(table).contains(field, Qt::CaseInsensitive))
         return std::nullopt;
 
@@ -70,10 +65,10 @@ std::optional<QStringList> readNames(const store::Database &database, const QStr
     return names;
 }
 
-Fbuscar::Fbuscar(Session &session, const QString &caption, QWidget *parent)
+Fbuscar::Fbuscar(const store::Database &database, const QString &table, const QString &field, const QString &caption,
+                 QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
-    , m_session(session)
 {
     setObjectName(QStringLiteral("fbuscar"));
     setWindowTitle(caption);
@@ -112,12 +107,20 @@ Fbuscar::Fbuscar(Session &session, const QString &caption, QWidget *parent)
     m_combo->lineEdit()->installEventFilter(this);
     m_combo->view()->installEventFilter(this);
 
-    cargardata();
+    cargardata(database, table, field);
 }
 
-void Fbuscar::cargardata()
+std::optional<QString> Fbuscar::ask(const store::Database &database, const QString &table, const QString &field,
+                                    const QString &caption, QWidget *parent)
 {
-    const std::optional<QStringList> names = readNames(m_session.database, m_session.tablabuscar);
+    Fbuscar dialog(database, table, field, caption, parent);
+    dialog.exec();
+    return dialog.chosen();
+}
+
+void Fbuscar::cargardata(const store::Database &database, const QString &table, const QString &field)
+{
+    const std::optional<QStringList> names = readNames(database, table, field);
     // QStringListModel keeps a long list light; an unreadable statement gives an empty list.
     m_combo->setModel(new QStringListModel(names.value_or(QStringList()), m_combo));
     m_combo->setCurrentIndex(-1);
@@ -134,8 +137,17 @@ void Fbuscar::showEvent(QShowEvent *event)
 
 void Fbuscar::aceptar()
 {
-    m_session.buscado = m_combo->currentText();
+    m_chosen = m_combo->currentText();
     accept();
+}
+
+void Fbuscar::takeListChoice()
+{
+    const QModelIndex highlighted = m_combo->view()->currentIndex();
+    if (!m_listChoice || !m_combo->view()->isVisible() || !highlighted.isValid())
+        return;
+    m_combo->setCurrentIndex(highlighted.row());
+    m_combo->setEditText(highlighted.data(Qt::DisplayRole).toString());
 }
 
 bool Fbuscar::eventFilter(QObject *watched, QEvent *event)
@@ -151,8 +163,15 @@ bool Fbuscar::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const int code = characterCode(static_cast<QKeyEvent *>(event));
-    if (code == 0)
-        return false; // arrows, Tab and the like keep their usual effect
+    if (code == 0) {
+        // Arrows, Tab and the like keep their usual effect; moving in the open list makes a choice.
+        if (watched == m_combo->view())
+            m_listChoice = true;
+        return false;
+    }
+    if (code == kKeyEnter)
+        takeListChoice();
+    m_listChoice = false; // typing takes over from the list again
     if (AutoCompleteComboBox(m_combo, code) == kKeyEnter) {
         m_combo->hidePopup();
         queueTab(m_combo);

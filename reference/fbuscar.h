@@ -10,37 +10,45 @@ class QPushButton;
 
 namespace zolb {
 
-struct Session;
 namespace store { class Database; }
 
-// The names of a "SELECT <field> FROM <table>" statement of the program, in the table's natural
-// order, a null name as empty text. Nothing for a statement naming no known table or field.
-std::optional<QStringList> readNames(const store::Database &database, const QString &statement);
+// The names of one field of one table of the program, in the table's natural order, a null name as
+// empty text. Nothing for a table or field the schema does not know.
+std::optional<QStringList> readNames(const store::Database &database, const QString &table, const QString &field);
 
-// "fbuscar": picks a name from every name of Session::tablabuscar, completing the typed text from
-// the list. "Aceptar" puts the shown text into Session::buscado; "Terminar" and the close box leave it.
+// "fbuscar": picks a name from every name of one field of a table, completing the typed text from
+// the list. "Aceptar" answers the shown text, or the entry chosen with the arrow keys in the open
+// list; "Terminar" and the close box answer nothing.
 class Fbuscar : public QDialog
 {
     Q_OBJECT
 
 public:
-    // The list is read here, from the statement in session.tablabuscar.
-    Fbuscar(Session &session, const QString &caption, QWidget *parent = nullptr);
+    Fbuscar(const store::Database &database, const QString &table, const QString &field, const QString &caption,
+            QWidget *parent = nullptr);
+
+    // Shows the dialog modally and gives the accepted name.
+    static std::optional<QString> ask(const store::Database &database, const QString &table, const QString &field,
+                                      const QString &caption, QWidget *parent = nullptr);
 
     QComboBox *combo() const { return m_combo; }
+    // The name accepted with "Aceptar"; nothing before that or after "Terminar".
+    std::optional<QString> chosen() const { return m_chosen; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void cargardata();
+    void cargardata(const store::Database &database, const QString &table, const QString &field);
     void aceptar();
+    void takeListChoice();
 
-    Session &m_session;
     QComboBox *m_combo;
     QPushButton *m_aceptar;
     QPushButton *m_terminar;
+    std::optional<QString> m_chosen;
+    bool m_listChoice = false; // the highlight in the open list was moved with the keys
 };
 
 } // namespace zolb

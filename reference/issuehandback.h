@@ -4,8 +4,7 @@
 
 namespace zolb {
 
-// Values a maintenance screen writes back into the issue screen after saving a record
-// it created for it (only while Session::desde_expedicion is 1).
+// Values a maintenance screen hands back to the issue screen after saving a record it created for it.
 struct ContratanteHandBack {
     QString razon, contrato, rep_legal, ced_rep, direccion, telefonos;
 };
@@ -16,8 +15,8 @@ struct ConductorHandBack {
     QString nombre, licencia, fecha_v;
 };
 
-// Implemented by the issue screen; the maintenance screens find it as the open
-// ScreenId::Expedicion screen (dynamic_cast) and call it on save or cancel.
+// Implemented by the issue screen, which hands itself to the maintenance screen it starts
+// (MaintenanceScreen::serveIssue); that screen calls it once, on save or cancel.
 class IssueHandBack
 {
 public:

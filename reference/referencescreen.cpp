@@ -210,6 +210,15 @@ void ReferenceScreen::NUEVO_Click()
     afterNew();
 }
 
+void ReferenceScreen::serveIssue(IssueHandBack &issue, int keyBox, const QString &key)
+{
+    NUEVO_Click();
+    if (QLineEdit *box = editingBox(keyBox))
+        box->setText(key);
+    m_issue = &issue;
+    m_issueAlive = dynamic_cast<QObject *>(&issue);
+}
+
 void ReferenceScreen::modifica()
 {
     if (m_data->isEmpty())
@@ -235,13 +244,9 @@ void ReferenceScreen::elimina()
         m_data->refresh();
 }
 
-QString ReferenceScreen::askByLookup(const QString &statement, const QString &caption)
+std::optional<QString> ReferenceScreen::askByLookup(const QString &field, const QString &caption)
 {
-    m_session.tablabuscar = statement;
-    Fbuscar dialog(m_session, caption, this);
-    dialog.exec();
-    // "Terminar" leaves the name the dialog had before, and that one is searched again.
-    return m_session.buscado;
+    return Fbuscar::ask(m_session.database, QLatin1String(m_design.table), field, caption, this);
 }
 
 void ReferenceScreen::buscar()
@@ -295,14 +300,14 @@ void ReferenceScreen::grabar()
     if (m_dateBox)
         m_dateBox->clearDate();
     m_mode = EntryMode::New;
-    if (m_session.desde_expedicion == 1)
+    if (isServingIssue())
         finishServingIssue(true, true);
 }
 
 void ReferenceScreen::cancelar()
 {
     setEntering(false);
-    if (m_session.desde_expedicion == 1)
+    if (isServingIssue())
         finishServingIssue(false, true);
 }
 
@@ -322,9 +327,9 @@ void ReferenceScreen::closeThis()
 void ReferenceScreen::finishServingIssue(bool saved, bool closeThis)
 {
     m_finishing = true;
-    IssueHandBack *issue = m_session.screens
-        ? dynamic_cast<IssueHandBack *>(m_session.screens->findScreen(ScreenId::Expedicion))
-        : nullptr;
+    IssueHandBack *issue = m_issueAlive ? m_issue : nullptr;
+    m_issue = nullptr;
+    m_issueAlive = nullptr;
     // Closed first, so the focus the issue screen sets is not taken back by this window.
     if (closeThis)
         this->closeThis();
@@ -334,14 +339,13 @@ void ReferenceScreen::finishServingIssue(bool saved, bool closeThis)
         else
             handBackCancelled(*issue);
     }
-    m_session.desde_expedicion = 0;
     m_finishing = false;
 }
 
 void ReferenceScreen::closeEvent(QCloseEvent *event)
 {
     // Closed by other means while serving the issue screen: the request is cancelled.
-    if (!m_finishing && m_session.desde_expedicion == 1) {
+    if (!m_finishing && isServingIssue()) {
         setEntering(false);
         finishServingIssue(false, false);
     }

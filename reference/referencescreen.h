@@ -5,6 +5,7 @@
 #include "reference/maintenancescreen.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QVector>
 
 #include <optional>
@@ -59,7 +60,9 @@ public:
     ReferenceScreen(Session &session, const ReferenceDesign &design, QWidget *parent = nullptr);
 
     void NUEVO_Click() override;
+    void serveIssue(IssueHandBack &issue, int keyBox, const QString &key) override;
     QLineEdit *editingBox(int index) const override;
+    bool isServingIssue() const { return m_issue != nullptr; }
 
     QLineEdit *displayBox(int index) const { return m_display.value(index); }
     MaskedDateEdit *dateBox() const { return m_dateBox; }
@@ -71,8 +74,8 @@ protected:
     // How the screen asks for the search value: nothing when the search does not run.
     virtual std::optional<QString> askSearchValue() = 0;
     virtual QString searchField() const = 0;
-    // The shared lookup dialog with its statement and caption; answers Session::buscado.
-    QString askByLookup(const QString &statement, const QString &caption);
+    // The shared lookup dialog over one field of this screen's table; nothing when it was ended without a name.
+    std::optional<QString> askByLookup(const QString &field, const QString &caption);
 
     // Checks before anything is stored; false keeps the screen in entry.
     virtual bool readyToSave();
@@ -124,6 +127,8 @@ private:
     bool m_entering = false;
     bool m_swallowSave = false;
     bool m_finishing = false;
+    IssueHandBack *m_issue = nullptr; // while a record is entered for the issue screen
+    QPointer<QObject> m_issueAlive;    // the same screen, to know it is still open
 };
 
 } // namespace zolb

@@ -1,4 +1,3 @@
-#include "app/espera.h"
 #include "app/inputrules.h"
 #include "app/maskeddateedit.h"
 #include "app/platecompletion.h"
@@ -6,6 +5,8 @@
 #include "support/typing.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -57,6 +58,39 @@ private slots:
         form.last->setFocus();
         test::typeText(form.last, QStringLiteral("peña"));
         QCOMPARE(form.last->text(), QStringLiteral("peña"));
+    }
+
+    // A Spanish keyboard types accented vowels with a dead key: the input method commits them.
+    void textBecomesUpperCaseHoweverItEnters_data()
+    {
+        QTest::addColumn<bool>("multiLine");
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("dead key, line box") << false << false;
+        QTest::newRow("dead key, route box") << true << false;
+        QTest::newRow("paste, line box") << false << true;
+        QTest::newRow("paste, route box") << true << true;
+    }
+    void textBecomesUpperCaseHoweverItEnters()
+    {
+        QFETCH(bool, multiLine);
+        QFETCH(bool, pasted);
+        Form form;
+        QWidget *box = multiLine ? static_cast<QWidget *>(form.route) : form.first;
+        auto contents = [&] { return multiLine ? form.route->toPlainText() : form.first->text(); };
+        box->setFocus();
+        test::typeText(box, QStringLiteral("jos"));
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("é straße"));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QInputMethodEvent accent;
+            accent.setCommitString(QStringLiteral("é"));
+            QApplication::sendEvent(box, &accent);
+            test::typeText(box, QStringLiteral(" straße"));
+        }
+        QCOMPARE(contents(), QStringLiteral("JOSÉ STRAßE")); // ß stays one letter
+        test::typeText(box, QStringLiteral("x"));
+        QCOMPARE(contents(), QStringLiteral("JOSÉ STRAßEX")); // the cursor stayed at the end
     }
 
     void enterMovesToTheNextControl()
@@ -140,13 +174,6 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, completed);
         QCOMPARE(completePlate(plates, typed), completed);
-    }
-
-    void esperaCountsAndReturns()
-    {
-        espera(0);
-        espera(-5);
-        espera(3); // fixed work; only that it returns matters here
     }
 };
 

@@ -42,7 +42,6 @@ IssueForm sampleForm()
     f.numInt = QStringLiteral("12");
     f.numTop = QStringLiteral("T1");
     f.clase = QStringLiteral("BUSETA");
-    f.vigenciaLicencia = QStringLiteral("01/01/2030");
     f.conductores = { { QStringLiteral("111"), QStringLiteral("LUIS"), QStringLiteral("L1"), QStringLiteral("01/01/2030") } };
     return f;
 }

@@ -59,8 +59,7 @@ private slots:
         // office 208, resolution 0034, year 14, contract year, contract "0000", consecutive 0007
         const QString number = QStringLiteral("208003414") + yearNow() + QStringLiteral("0000") + QStringLiteral("0007");
         QCOMPARE(control<QLabel>(screen, "Label2")->text(), number);
-        QCOMPARE(desk.session().numextracto, number);
-        QCOMPARE(desk.session().numcontrato, QStringLiteral("0000"));
+        QCOMPARE(screen->contractNumber(), QStringLiteral("0000"));
         QCOMPARE(desk.prompter().count(), 0);
     }
 
@@ -134,13 +133,13 @@ private slots:
         QCOMPARE(control(screen, "Text2(4)")->text(), QStringLiteral("52000111"));
         QCOMPARE(control(screen, "Text2(5)")->text(), QStringLiteral("CALLE 1"));
         QCOMPARE(control(screen, "Text2(6)")->text(), QStringLiteral("3001234"));
-        QCOMPARE(desk.session().numcontrato, QStringLiteral("0012"));
+        QCOMPARE(screen->contractNumber(), QStringLiteral("0012"));
         QCOMPARE(control<QLabel>(screen, "Label2")->text(), QStringLiteral("208003414") + yearNow() + QStringLiteral("00120001"));
         QCOMPARE(focusedName(), QStringLiteral("Text3(0)"));
         QCOMPARE(desk.prompter().count(), 0);
     }
 
-    void nitNotFoundAskedAndNoKeepsEverything()
+    void nitNotFoundAskedAndNoEmptiesTheParty()
     {
         IssueDesk desk;
         desk.addContratante(QStringLiteral("800100"), QStringLiteral("COLEGIO SAN JOSE"));
@@ -156,10 +155,10 @@ private slots:
         QCOMPARE(desk.prompter().shown().last().kind, ScriptedPrompter::Kind::Question);
         QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::None);
         QCOMPARE(nit->text(), QStringLiteral("999"));
-        QCOMPARE(control(screen, "Text2(1)")->text(), QStringLiteral("COLEGIO SAN JOSE"));
-        QCOMPARE(control(screen, "Text2(2)")->text(), QStringLiteral("0012"));
-        QCOMPARE(control<QLabel>(screen, "Label2")->text(), number);
-        QCOMPARE(desk.session().desde_expedicion, 0);
+        // Nothing of the party found before stays beside the new NIT; the number loses its contract.
+        QCOMPARE(control(screen, "Text2(1)")->text(), QString());
+        QCOMPARE(control(screen, "Text2(2)")->text(), QString());
+        QCOMPARE(control<QLabel>(screen, "Label2")->text(), QString(number).replace(13, 4, QStringLiteral("0000")));
         QCOMPARE(desk.window.mdiArea()->subWindowList().size(), 1);
     }
 
@@ -279,9 +278,11 @@ private slots:
     {
         IssueDesk desk;
         desk.addContratante(QStringLiteral("800100"), QStringLiteral("COLEGIO SAN JOSE"), QStringLiteral("0012"));
-        desk.session().modo = 1;
-        desk.session().numextracto = QStringLiteral("208003414202400050003");
         issue::Expedicion *screen = desk.open();
+        store::ExtractRecord stored;
+        stored.nzolb = QStringLiteral("208003414202400050003");
+        screen->takeExtract(stored, issue::Expedicion::Handing::Modification);
+        QVERIFY(screen->isModifying());
         QCOMPARE(control<QLabel>(screen, "Label2")->text(), QStringLiteral("208003414202400050003"));
         typeAndEnter(screen, QStringLiteral("Text2(0)"), QStringLiteral("800100"));
         typeAndEnter(screen, QStringLiteral("Text4(3)"), QStringLiteral("9"));
@@ -290,8 +291,8 @@ private slots:
         // Closed without saving: the next opening issues a new extract.
         QTest::mouseClick(control<QPushButton>(screen, "Command4"), Qt::LeftButton);
         QTRY_VERIFY(!desk.issue());
-        QCOMPARE(desk.session().modo, qint16(0));
         screen = desk.open();
+        QVERIFY(!screen->isModifying());
         QCOMPARE(control<QLabel>(screen, "Label2")->text(), QStringLiteral("208003414") + yearNow() + QStringLiteral("00000001"));
     }
 

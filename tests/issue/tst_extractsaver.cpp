@@ -34,7 +34,6 @@ IssueForm completeForm()
     f.numInt = QStringLiteral("12");
     f.numTop = QStringLiteral("T1");
     f.clase = QStringLiteral("BUSETA");
-    f.vigenciaLicencia = QStringLiteral("01/01/2030");
     f.conductores = { { QStringLiteral("111"), QStringLiteral("LUIS"), QStringLiteral("L1"), QStringLiteral("01/01/2030") } };
     return f;
 }
@@ -62,27 +61,36 @@ private slots:
     void requiredData_data()
     {
         QTest::addColumn<QString>("field");
-        QTest::newRow("complete") << "";
-        for (const char *field : { "consecutivo", "objeto", "destino", "nit", "razon", "contrato", "placa", "modelo",
-                                   "marca", "numInt", "numTop", "clase", "vigencia", "vigencia prompt", "conductores" })
-            QTest::newRow(field) << field;
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("complete") << "" << "";
+        const char *const fields[][2] = { { "consecutivo", "Text1(0)" }, { "objeto", "Text1(1)" }, { "destino", "Text1(2)" },
+                                          { "nit", "Text2(0)" },         { "razon", "Text2(1)" },  { "contrato", "Text2(2)" },
+                                          { "placa", "Text3(0)" },       { "modelo", "Text3(1)" }, { "marca", "Text3(2)" },
+                                          { "numInt", "Text3(3)" },      { "numTop", "Text3(4)" }, { "clase", "Text3(5)" },
+                                          { "no driver", "Text4(0)" },   { "a driver without licence date", "grid1" } };
+        for (const auto &f : fields)
+            QTest::newRow(f[0]) << f[0] << f[1];
+        QTest::newRow("the first of several") << "objeto and placa" << "Text1(1)";
     }
     void requiredData()
     {
         QFETCH(QString, field);
+        QFETCH(QString, missing);
         IssueForm f = completeForm();
         QMap<QString, QString *> boxes { { "consecutivo", &f.consecutivo }, { "objeto", &f.objeto }, { "destino", &f.destino },
                                          { "nit", &f.nit }, { "razon", &f.razon }, { "contrato", &f.contrato },
                                          { "placa", &f.placa }, { "modelo", &f.modelo }, { "marca", &f.marca },
-                                         { "numInt", &f.numInt }, { "numTop", &f.numTop }, { "clase", &f.clase },
-                                         { "vigencia", &f.vigenciaLicencia } };
-        if (boxes.contains(field))
-            boxes[field]->clear();
-        if (field == QLatin1String("vigencia prompt"))
-            f.vigenciaLicencia = QStringLiteral("__/__/____");
-        if (field == QLatin1String("conductores"))
+                                         { "numInt", &f.numInt }, { "numTop", &f.numTop }, { "clase", &f.clase } };
+        for (const QString &name : field.split(QStringLiteral(" and "))) {
+            if (boxes.contains(name))
+                boxes[name]->clear();
+        }
+        if (field == QLatin1String("no driver"))
             f.conductores.clear();
-        QCOMPARE(issue::hasRequiredData(f), field.isEmpty());
+        if (field == QLatin1String("a driver without licence date"))
+            f.conductores.append({ QStringLiteral("222"), QStringLiteral("EVA"), QStringLiteral("L2"), QStringLiteral("__/__/____") });
+        QCOMPARE(issue::firstMissingBox(f), missing);
+        QCOMPARE(issue::hasRequiredData(f), missing.isEmpty());
     }
 
     void recordCarriesTheForm()
@@ -109,7 +117,11 @@ private slots:
         QCOMPARE(*saver.readCounter(), QStringLiteral("0001"));
         QVERIFY(saver.isNumberTaken(record.nzolb));
 
-        // A second program saved meanwhile: nothing is written, the caller takes the next number.
+        // A second program saved meanwhile: nothing is written, the caller takes the next number. A record
+        // of another number shows that the moved counter refuses it, not the number alone.
+        store::ExtractRecord other = record;
+        other.nzolb = QStringLiteral("208003414202400129999");
+        QCOMPARE(saver.storeNew(other, QStringLiteral("0000"), QStringLiteral("0001")), ExtractSaver::Outcome::NumberTaken);
         QCOMPARE(saver.storeNew(record, QStringLiteral("0000"), QStringLiteral("0001")), ExtractSaver::Outcome::NumberTaken);
         QCOMPARE(saver.storeNew(record, QStringLiteral("0001"), QStringLiteral("0002")), ExtractSaver::Outcome::NumberTaken);
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 1);

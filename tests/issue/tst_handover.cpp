@@ -29,23 +29,29 @@ public:
     }
     void NUEVO_Click() override
     {
-        ++nuevoCalls;
         for (QLineEdit *box : m_boxes)
             box->clear();
+    }
+    void serveIssue(IssueHandBack &issue, int keyBox, const QString &key) override
+    {
+        ++nuevoCalls;
+        NUEVO_Click();
+        m_boxes.value(keyBox)->setText(key);
+        m_issue = &issue;
     }
     QLineEdit *editingBox(int index) const override { return m_boxes.value(index); }
 
     // Closes and hands back, as a maintenance screen finishing its service does (in either order).
     void finish(const std::function<void(IssueHandBack &)> &handBack, bool closeFirst = true)
     {
-        auto *issue = dynamic_cast<IssueHandBack *>(m_session.screens->findScreen(ScreenId::Expedicion));
+        IssueHandBack *issue = std::exchange(m_issue, nullptr);
         if (closeFirst)
             m_session.screens->closeScreen(m_id);
         handBack(*issue);
         if (!closeFirst)
             m_session.screens->closeScreen(m_id);
-        m_session.desde_expedicion = 0;
     }
+    bool serving() const { return m_issue; }
 
     int nuevoCalls = 0;
 
@@ -53,6 +59,7 @@ private:
     Session &m_session;
     ScreenId m_id;
     QList<QLineEdit *> m_boxes;
+    IssueHandBack *m_issue = nullptr;
 };
 
 struct StandInDesk : IssueDesk {
@@ -133,10 +140,8 @@ private slots:
         QCOMPARE(maintenance->nuevoCalls, 1);
         QCOMPARE(maintenance->editingBox(keyBox)->text(), typed);
         QCOMPARE(activeScreen(desk.window), maintenance);
-        QCOMPARE(desk.session().desde_expedicion, 1);
+        QVERIFY(maintenance->serving());
         QCOMPARE(control(issue, box)->text(), typed); // the key stays as typed here
-        if (ScreenId(screen) == ScreenId::Contratante)
-            QCOMPARE(desk.session().clave_nueva, typed);
     }
 
     void whatComesBackFillsTheBlockAndMovesTheFocus()
@@ -157,7 +162,6 @@ private slots:
         QCOMPARE(party, (QStringList { "860001", "HOTEL SOL", "0014", "LUIS MORA", "8001", "CRA 7", "6011111" }));
         QVERIFY(control<QLabel>(issue, "Label2")->text().endsWith(QStringLiteral("00140001")));
         QCOMPARE(focusedName(), QStringLiteral("Text3(0)"));
-        QCOMPARE(desk.session().desde_expedicion, 0);
 
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text3(0)"), QStringLiteral("QWE 456"));
@@ -252,10 +256,9 @@ private slots:
         for (int i = 0; i < 7; ++i)
             party << control(issue, QStringLiteral("Text2(%1)").arg(i))->text();
         QCOMPARE(party, (QStringList { "860001", "HOTEL SOL", "0014", "LUIS MORA", "8001", "CRA 7", "6011111" }));
-        QCOMPARE(desk.session().numcontrato, QStringLiteral("0014"));
+        QCOMPARE(issue->contractNumber(), QStringLiteral("0014"));
         QVERIFY(control<QLabel>(issue, "Label2")->text().endsWith(QStringLiteral("00140001")));
         QCOMPARE(focusedName(), QStringLiteral("Text3(0)"));
-        QCOMPARE(desk.session().desde_expedicion, 0);
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT razon FROM contratante WHERE nit = ?"), { "860001" }).toString(),
                  QStringLiteral("HOTEL SOL"));
     }
@@ -294,7 +297,6 @@ private slots:
         QCOMPARE(vehicle, (QStringList { plateAfter, "2019", "MERCEDES", "88", "TO-88", "BUS", "01/01/2020" }));
         QCOMPARE(focusedName(), QStringLiteral("Text4(0)"));
         QCOMPARE(desk.prompter().count(), 1); // an expired card that comes back is not warned
-        QCOMPARE(desk.session().desde_expedicion, 0);
     }
 
     void roundTripThroughConductores()
@@ -336,7 +338,6 @@ private slots:
         settle();
         QCOMPARE(control(issue, "Text2(0)")->text(), QString());
         QCOMPARE(focusedName(), QStringLiteral("Text2(0)"));
-        QCOMPARE(desk.session().desde_expedicion, 0);
     }
 };
 

@@ -169,7 +169,6 @@ private slots:
         QCOMPARE(stored->conductores[1].cedula, QStringLiteral("222"));
         QVERIFY(desk.folder.scalar(QStringLiteral("SELECT conductor3 FROM zolb")).isNull());
         QCOMPARE(desk.counter(), QStringLiteral("0001"));
-        QCOMPARE(desk.session().modo, 0);
         QCOMPARE(QGuiApplication::clipboard()->text(), number);
 
         const QString host = kTestHost;
@@ -193,33 +192,45 @@ private slots:
     void refusedSaveStoresNothing_data()
     {
         QTest::addColumn<QString>("missing");
-        QTest::newRow("route") << "route";
-        QTest::newRow("drivers") << "drivers";
-        QTest::newRow("licence date prompt only") << "licence";
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("route") << "route" << "Text1(2)";
+        QTest::newRow("drivers") << "drivers" << "Text4(0)";
+        QTest::newRow("a driver row without licence date") << "row licence" << "grid1";
     }
     void refusedSaveStoresNothing()
     {
         QFETCH(QString, missing);
+        QFETCH(QString, focus);
         IssuingDesk desk;
         issue::Expedicion *screen = desk.fill();
         if (missing == QLatin1String("route"))
             control<QPlainTextEdit>(screen, "Text1(2)")->clear();
         if (missing == QLatin1String("drivers"))
             screen->grid()->clearDrivers();
-        if (missing == QLatin1String("licence"))
-            control<MaskedDateEdit>(screen, "MaskEdBox1")->clearDate();
+        if (missing == QLatin1String("row licence"))
+            screen->grid()->setCell(1, 3, QStringLiteral("__/__/____"));
         const QString typedNit = control(screen, "Text2(0)")->text();
         desk.prompter().clear();
 
         desk.grabar(screen);
         QCOMPARE(desk.prompter().texts(), QStringList { "FALTAN DATOS NECESARIOS PARA IMPRESION DEL ZOLB" });
         QCOMPARE(desk.prompter().shown().first().icon, MessageIcon::Critical);
-        QCOMPARE(desk.session().bandera, 0);
         QVERIFY(!QFile::exists(desk.folder.file(QStringLiteral("generaqr.bat"))));
         QCOMPARE(desk.rows(), 0);
         QCOMPARE(desk.counter(), QStringLiteral("0000"));
         QCOMPARE(desk.issue(), screen); // still open, with everything typed
         QCOMPARE(control(screen, "Text2(0)")->text(), typedNit);
+        QCOMPARE(focusedName(), focus); // the operator is taken to what is missing
+    }
+
+    void licenceEntryBoxDoesNotBlockACompleteGrid()
+    {
+        IssuingDesk desk;
+        issue::Expedicion *screen = desk.fill();
+        control<MaskedDateEdit>(screen, "MaskEdBox1")->clearDate(); // the driver went to the grid with its date
+        desk.grabar(screen);
+        QCOMPARE(desk.rows(), 1);
+        QCOMPARE(desk.prompter().texts().count(QStringLiteral("FALTAN DATOS NECESARIOS PARA IMPRESION DEL ZOLB")), 0);
     }
 
     void secondProgramTookTheNumberSoTheNextIsUsed()

@@ -15,6 +15,13 @@ QStringList vehicleBoxes(QWidget *screen)
     return texts;
 }
 
+QString boxText(QWidget *screen, const QString &name)
+{
+    if (auto *date = control<MaskedDateEdit>(screen, name))
+        return date->isBlank() ? QString() : date->maskedText();
+    return control(screen, name)->text();
+}
+
 } // namespace
 
 class TestVehicleDrivers : public QObject
@@ -170,7 +177,6 @@ private slots:
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_A);
         settle();
-        QCOMPARE(desk.session().buscado, QStringLiteral("JULIO DIAZ"));
         QCOMPARE(control(screen, "Text4(0)")->text(), QStringLiteral("2"));
         QCOMPARE(name->text(), QStringLiteral("JULIO DIAZ"));
         QCOMPARE(control(screen, "Text4(2)")->text(), QStringLiteral("LIC2"));
@@ -203,7 +209,6 @@ private slots:
         QCOMPARE(focused(), add);
         QTest::keyClick(add, Qt::Key_Return);
         QCOMPARE(grid->rowCount(), 2);
-        QCOMPARE(desk.session().auxiliar, 1.0);
         QCOMPARE((QStringList { grid->cell(0, 0), grid->cell(0, 1), grid->cell(0, 2), grid->cell(0, 3) }),
                  (QStringList { "CEDULA", "NOMBRE", "LICENCIA", "VIGENCIA" }));
         const issue::DriverRow juan { "7001", "JUAN RUIZ", "LIC7001", dmyFromToday(100) };
@@ -232,6 +237,96 @@ private slots:
         control<MaskedDateEdit>(screen, "MaskEdBox1")->clearDate();
         QTest::mouseClick(add, Qt::LeftButton);
         QCOMPARE(grid->driver(1), (issue::DriverRow { "", "", "", "__/__/____" }));
+    }
+
+    void unknownKeyEmptiesTheBoxesOfTheRecordFoundBefore_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("emptied");
+        QTest::newRow("NIT") << "Text2(0)" << "800" << "Nuevo Cliente, Desea Crearlo S/N"
+                             << QStringList { "Text2(1)", "Text2(2)", "Text2(3)", "Text2(4)", "Text2(5)", "Text2(6)" };
+        QTest::newRow("plate") << "Text3(0)" << "ABC 123" << "Nuevo Vehiculo, Desea Crearlo S/N"
+                               << QStringList { "Text3(1)", "Text3(2)", "Text3(3)", "Text3(4)", "Text3(5)", "Text3(6)" };
+        QTest::newRow("internal number") << "Text3(3)" << "101" << "Nuevo Vehiculo, Desea Crearlo S/N"
+                                         << QStringList { "Text3(0)", "Text3(1)", "Text3(2)", "Text3(4)", "Text3(5)", "Text3(6)" };
+        QTest::newRow("cedula") << "Text4(0)" << "7001" << "Nuevo Conductor, Desea Crearlo S/N"
+                                << QStringList { "Text4(1)", "Text4(2)", "MaskEdBox1" };
+    }
+    void unknownKeyEmptiesTheBoxesOfTheRecordFoundBefore()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, found);
+        QFETCH(QString, question);
+        QFETCH(QStringList, emptied);
+        IssueDesk desk;
+        desk.addContratante(QStringLiteral("800"), QStringLiteral("COLEGIO ANDES"));
+        desk.addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("101"), dmyFromToday(30));
+        desk.addConductor(QStringLiteral("7001"), QStringLiteral("JUAN RUIZ"), dmyFromToday(100));
+        issue::Expedicion *screen = desk.open();
+        typeAndEnter(screen, key, found);
+        for (const QString &box : emptied) {
+            if (box != QLatin1String("Text3(1)") || key != QLatin1String("Text3(3)"))
+                QVERIFY2(!boxText(screen, box).isEmpty(), qPrintable(box));
+        }
+
+        desk.prompter().clear();
+        desk.prompter().answerNo();
+        control(screen, key)->clear();
+        typeAndEnter(screen, key, QStringLiteral("999"));
+        QCOMPARE(desk.prompter().texts(), QStringList { question });
+        QCOMPARE(control(screen, key)->text(), QStringLiteral("999"));
+        for (const QString &box : emptied)
+            QVERIFY2(boxText(screen, box).isEmpty(), qPrintable(box + QStringLiteral(" still holds ") + boxText(screen, box)));
+    }
+
+    void tabOnlyMovesOn_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("driver name") << "Text4(1)" << "List2" << "Text4(0)" << "jul" << QStringList { "JUAN RUIZ", "JULIO DIAZ" };
+        QTest::newRow("party name") << "Text2(1)" << "List1" << "Text2(0)" << "coa"
+                                    << QStringList { "COLEGIO ANDES", "COLEGIO ARAUCA" };
+    }
+    void tabOnlyMovesOn()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, list);
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, listed);
+        IssueDesk desk;
+        desk.addConductor(QStringLiteral("1"), QStringLiteral("JUAN RUIZ"), dmyFromToday(100));
+        desk.addConductor(QStringLiteral("2"), QStringLiteral("JULIO DIAZ"), dmyFromToday(100));
+        desk.addContratante(QStringLiteral("801"), QStringLiteral("COLEGIO ANDES"));
+        desk.addContratante(QStringLiteral("802"), QStringLiteral("COLEGIO ARAUCA"));
+        issue::Expedicion *screen = desk.open();
+        QLineEdit *name = control(screen, box);
+        auto *names = control<QListWidget>(screen, list);
+        name->setFocus(Qt::MouseFocusReason);
+        typeText(name, typed);
+        QCOMPARE(listItems(names), listed); // searched with the text before the last key
+        // Tab in the box searches nothing more.
+        QTest::keyClick(name, Qt::Key_Tab);
+        settle();
+        QCOMPARE(listItems(names), listed);
+        QVERIFY(focused() != name);
+
+        // Tab in the open list picks nothing.
+        name->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(name, Qt::Key_Down);
+        QCOMPARE(focused(), names);
+        QTest::keyClick(names, Qt::Key_Down);
+        QTest::keyClick(names, Qt::Key_Tab);
+        settle();
+        QCOMPARE(control(screen, key)->text(), QString());
+        QCOMPARE(name->text(), typed.toUpper());
+        QVERIFY(focused() != names);
+        QCOMPARE(desk.prompter().count(), 0);
     }
 
     void viewerCanFillTheGridAndCallEncabezado()

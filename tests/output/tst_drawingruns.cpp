@@ -110,7 +110,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(5).startsWith("%PDF"));
         QCOMPARE(m_printers->currentName(), QStringLiteral("HP"));
-        QCOMPARE(session().impresora_previa, output::kPdfPrinterName);
+        QCOMPARE(m_printers->previousName(), output::kPdfPrinterName);
         QCOMPARE(m_fakes->totalDocuments(), 0);
         QCOMPARE(m_folder->prompter.count(), 0);
         QCOMPARE(route, QString(139, u'A') + QStringLiteral(" \r\nB"));
@@ -179,46 +179,39 @@ private slots:
 
     void imprimaDrawsLogosOnlyWhenChosen_data()
     {
-        QTest::addColumn<int>("bandera");
         QTest::addColumn<int>("logos");
-        QTest::newRow("IMPRIMIR LOGOS ticked") << 1 << 1;
-        QTest::newRow("not ticked") << 0 << 0;
+        QTest::newRow("IMPRIMIR LOGOS ticked") << 1;
+        QTest::newRow("not ticked") << 0;
     }
     void imprimaDrawsLogosOnlyWhenChosen()
     {
-        QFETCH(int, bandera);
         QFETCH(int, logos);
         setUpFolder();
         DrawingRuns runs(session(), nullptr, printDialogAnswer(Answer::Print));
-        session().bandera = qint16(bandera);
-        QVERIFY(runs.imprima(test::samplePage()));
+        output::datos_extracto page = test::samplePage();
+        page.logos = logos == 1;
+        QVERIFY(runs.imprima(page));
         QCOMPARE(m_fakes->documents("HP"), 1);
         for (const char *logo : { "logovigilado.jpg", "logo.jpg", "logomin.jpg" })
             QCOMPARE(m_fakes->images("HP", logo).size(), logos);
         QCOMPARE(m_fakes->images("HP", "QR.jpg").size(), 2);
-        QCOMPARE(session().bandera, qint16(0));
     }
 
+    void imprimaCancelledPrintsNothingAndSaysNothing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Cancelar") << int(Answer::Cancel);
+        QTest::newRow("close box") << int(Answer::CloseBox);
+    }
     void imprimaCancelledPrintsNothingAndSaysNothing()
     {
+        QFETCH(int, answer);
         setUpFolder();
-        DrawingRuns runs(session(), nullptr, printDialogAnswer(Answer::Cancel, "4", "EPSON"));
-        session().bandera = 1; // logos ticked: still nothing printed
-        QVERIFY(!runs.imprima(test::samplePage()));
+        DrawingRuns runs(session(), nullptr, printDialogAnswer(Answer(answer), "4", "EPSON"));
+        QVERIFY(!runs.imprima(test::samplePage())); // logos ticked: still nothing printed
         QCOMPARE(m_fakes->opened("HP") + m_fakes->opened("EPSON"), 0);
         QCOMPARE(m_folder->prompter.count(), 0);
         QCOMPARE(m_printers->currentName(), QStringLiteral("HP"));
-    }
-
-    void imprimaCloseBoxPrintsOneCopyOnTheCurrentDevice()
-    {
-        setUpFolder();
-        DrawingRuns runs(session(), nullptr, printDialogAnswer(Answer::CloseBox, "4", "EPSON"));
-        QVERIFY(runs.imprima(test::samplePage()));
-        QCOMPARE(m_fakes->documents("HP"), 1);
-        QCOMPARE(m_fakes->opened("EPSON"), 0);
-        QVERIFY(m_fakes->ofKind("HP", Kind::PaperSize).isEmpty()); // paper size unchanged
-        QCOMPARE(m_folder->prompter.texts(), QStringList { QStringLiteral("REGISTRO IMPRESO") });
     }
 
     void imprimaBreaksTheScreensDescriptionOnlyInTheFirstCopy()
@@ -245,23 +238,24 @@ private slots:
     void imprimaStopsOnAMissingPicture_data()
     {
         QTest::addColumn<QString>("missing");
-        QTest::addColumn<int>("bandera");
+        QTest::addColumn<bool>("logos");
         QTest::addColumn<bool>("printed");
-        QTest::newRow("signature") << "firma.jpg" << 0 << false;
-        QTest::newRow("logo, logos not ticked") << "logo.jpg" << 0 << true;
-        QTest::newRow("logo, logos ticked") << "logo.jpg" << 1 << false;
+        QTest::newRow("signature") << "firma.jpg" << false << false;
+        QTest::newRow("logo, logos not ticked") << "logo.jpg" << false << true;
+        QTest::newRow("logo, logos ticked") << "logo.jpg" << true << false;
     }
     void imprimaStopsOnAMissingPicture()
     {
         QFETCH(QString, missing);
-        QFETCH(int, bandera);
+        QFETCH(bool, logos);
         QFETCH(bool, printed);
         setUpFolder();
         QVERIFY(QFile::remove(m_folder->file(missing)));
         DrawingRuns runs(session(), nullptr, printDialogAnswer(Answer::Print, "2"));
-        session().bandera = qint16(bandera);
+        output::datos_extracto page = test::samplePage();
+        page.logos = logos;
 
-        QCOMPARE(runs.imprima(test::samplePage()), printed);
+        QCOMPARE(runs.imprima(page), printed);
 
         QCOMPARE(m_fakes->documents("HP"), printed ? 2 : 0);
         QCOMPARE(m_folder->prompter.texts(),
@@ -289,20 +283,29 @@ private slots:
         QCOMPARE(f.readAll(), issuedBytes);
     }
 
-    void askLogosShowsTheLogosDialogWithBanderaCleared()
+    void askLogosAnswersTheTick_data()
     {
+        QTest::addColumn<bool>("tick");
+        QTest::newRow("ticked") << true;
+        QTest::newRow("not ticked") << false;
+    }
+    void askLogosAnswersTheTick()
+    {
+        QFETCH(bool, tick);
         setUpFolder();
-        DrawingRuns runs(session(), nullptr, [](QDialog &shown) {
+        DrawingRuns runs(session(), nullptr, [tick](QDialog &shown) {
             auto *dialog = qobject_cast<output::LogosDialog *>(&shown);
             QVERIFY(dialog);
+            QVERIFY(dialog->windowFlags() & Qt::FramelessWindowHint);
             dialog->show();
+            QCOMPARE(dialog->logosBox()->text(), QStringLiteral("IMPRIMIR LOGOS"));
             QVERIFY(!dialog->logosBox()->isChecked());
-            dialog->logosBox()->setChecked(true);
+            if (tick)
+                QTest::mouseClick(dialog->logosBox(), Qt::LeftButton);
             QTest::mouseClick(dialog->findChild<QPushButton *>("Command1"), Qt::LeftButton);
+            QVERIFY(!dialog->isVisible());
         });
-        session().bandera = 7;
-        runs.askLogos();
-        QCOMPARE(session().bandera, qint16(1));
+        QCOMPARE(runs.askLogos(), tick);
     }
 };
 

@@ -1,8 +1,8 @@
 #include "fakeprinters.h"
-#include "output/logosdialog.h"
 #include "output/printdialog.h"
 #include "output/printers.h"
 #include "support/testfolder.h"
+#include "support/typing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -67,15 +67,15 @@ private slots:
 
         QVERIFY(printers.selimpresora(output::kPdfPrinterName));
         QCOMPARE(printers.currentName(), output::kPdfPrinterName);
-        QCOMPARE(folder.session.impresora_previa, QStringLiteral("EPSON"));
-        QVERIFY(printers.selimpresora(folder.session.impresora_previa));
+        QCOMPARE(printers.previousName(), QStringLiteral("EPSON"));
+        QVERIFY(printers.selimpresora(printers.previousName()));
         QCOMPARE(printers.currentName(), QStringLiteral("EPSON"));
-        QCOMPARE(folder.session.impresora_previa, output::kPdfPrinterName);
+        QCOMPARE(printers.previousName(), output::kPdfPrinterName);
 
-        // An unknown or differently cased name changes nothing but impresora_previa.
+        // An unknown or differently cased name changes nothing but the previous device.
         QVERIFY(!printers.selimpresora(QStringLiteral("hp")));
         QCOMPARE(printers.currentName(), QStringLiteral("EPSON"));
-        QCOMPARE(folder.session.impresora_previa, QStringLiteral("EPSON"));
+        QCOMPARE(printers.previousName(), QStringLiteral("EPSON"));
     }
 
     void openingShowsCopiesCartaAndTheCurrentPrinter()
@@ -83,8 +83,7 @@ private slots:
         test::TestFolder folder;
         test::FakePrinters fakes({ "HP", "EPSON" }, "EPSON");
         Printers printers(folder.session, fakes.installed());
-        folder.session.copias = 1;
-        PrintDialog dialog(folder.session, printers);
+        PrintDialog dialog(printers, &folder.prompter);
 
         QCOMPARE(dialog.objectName(), QStringLiteral("Form6"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("IMPRESION"));
@@ -111,7 +110,7 @@ private slots:
         test::TestFolder folder;
         test::FakePrinters fakes({ "HP", "EPSON" }, "EPSON");
         Printers printers(folder.session, fakes.installed());
-        PrintDialog dialog(folder.session, printers);
+        PrintDialog dialog(printers, &folder.prompter);
         dialog.show();
 
         dialog.printerList()->setCurrentRow(0);
@@ -120,58 +119,67 @@ private slots:
         QTest::mouseClick(button(&dialog, "Command1(0)"), Qt::LeftButton);
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(folder.session.copias, qint16(3));
-        QCOMPARE(folder.session.bandera, qint16(0));
-        QCOMPARE(printers.currentName(), QStringLiteral("HP"));
-        QCOMPARE(dialog.paperSize(), std::optional<PaperSize>(PaperSize::Letter));
+        QVERIFY(dialog.choice());
+        QCOMPARE(dialog.choice()->copies, qint16(3));
+        QCOMPARE(printers.deviceName(dialog.choice()->printer), QStringLiteral("HP"));
+        QCOMPARE(dialog.choice()->paper, std::optional<PaperSize>(PaperSize::Letter));
+        QCOMPARE(printers.currentName(), QStringLiteral("EPSON")); // the run makes the choice current
     }
 
-    void cancelarAndEscapeChangeNothing_data()
+    void cancelarEscapeAndCloseBoxChooseNothing_data()
     {
-        QTest::addColumn<bool>("escape");
-        QTest::newRow("Cancelar") << false;
-        QTest::newRow("Escape") << true;
+        QTest::addColumn<int>("way");
+        QTest::newRow("Cancelar") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("close box") << 2;
     }
-    void cancelarAndEscapeChangeNothing()
+    void cancelarEscapeAndCloseBoxChooseNothing()
     {
-        QFETCH(bool, escape);
+        QFETCH(int, way);
         test::TestFolder folder;
         test::FakePrinters fakes({ "HP", "EPSON" }, "EPSON");
         Printers printers(folder.session, fakes.installed());
-        folder.session.copias = 1;
-        PrintDialog dialog(folder.session, printers);
+        PrintDialog dialog(printers, &folder.prompter);
         dialog.show();
 
         dialog.printerList()->setCurrentRow(0);
         dialog.copiesBox()->setText(QStringLiteral("5"));
-        if (escape)
+        if (way == 1)
             QTest::keyClick(&dialog, Qt::Key_Escape);
-        else
+        else if (way == 0)
             QTest::mouseClick(button(&dialog, "Command1(1)"), Qt::LeftButton);
+        else
+            QVERIFY(dialog.close());
 
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(folder.session.bandera, qint16(1));
-        QCOMPARE(folder.session.copias, qint16(1));
+        QCOMPARE(dialog.choice(), std::nullopt);
         QCOMPARE(printers.currentName(), QStringLiteral("EPSON"));
-        QVERIFY(!dialog.paperSize());
     }
 
-    void closeBoxIsNotACancel()
+    // A printer installed or removed while the program runs shows at the next print.
+    void theListIsReadWhenTheDialogOpens()
     {
         test::TestFolder folder;
-        test::FakePrinters fakes({ "HP", "EPSON" }, "EPSON");
-        Printers printers(folder.session, fakes.installed());
-        folder.session.copias = 1;
-        PrintDialog dialog(folder.session, printers);
-        dialog.show();
-        dialog.printerList()->setCurrentRow(0);
-        dialog.copiesBox()->setText(QStringLiteral("4"));
-        QVERIFY(dialog.close());
-
-        QCOMPARE(folder.session.bandera, qint16(0));
-        QCOMPARE(folder.session.copias, qint16(1));
-        QCOMPARE(printers.currentName(), QStringLiteral("EPSON"));
-        QVERIFY(!dialog.paperSize());
+        QStringList installed { "HP", "EPSON" };
+        int reads = 0;
+        Printers printers(folder.session, [&] {
+            ++reads;
+            test::FakePrinters fakes(installed, "EPSON");
+            return fakes.installed();
+        });
+        QCOMPARE(reads, 0); // nothing read before a print needs it
+        installed = { "EPSON", "CANON" };
+        {
+            PrintDialog dialog(printers, &folder.prompter);
+            QCOMPARE(test::listItems(dialog.printerList()), (QStringList { "EPSON", "CANON", "PRINTER PDF" }));
+            QCOMPARE(dialog.printerList()->currentItem()->text(), QStringLiteral("EPSON"));
+            dialog.printerList()->setCurrentRow(1);
+        }
+        printers.setCurrentIndex(1); // CANON made current by a print
+        installed = { "HP", "CANON" };
+        PrintDialog dialog(printers, &folder.prompter);
+        QCOMPARE(test::listItems(dialog.printerList()), (QStringList { "HP", "CANON", "PRINTER PDF" }));
+        QCOMPARE(dialog.printerList()->currentItem()->text(), QStringLiteral("CANON")); // kept by its name
     }
 
     void copiesMustBeAWholeNumber_data()
@@ -194,8 +202,7 @@ private slots:
         test::TestFolder folder;
         test::FakePrinters fakes({ "HP" });
         Printers printers(folder.session, fakes.installed());
-        folder.session.copias = 1;
-        PrintDialog dialog(folder.session, printers);
+        PrintDialog dialog(printers, &folder.prompter);
         dialog.show();
         dialog.copiesBox()->setText(typed);
         QTest::mouseClick(button(&dialog, "Command1(0)"), Qt::LeftButton);
@@ -204,7 +211,7 @@ private slots:
             QVERIFY(dialog.isVisible());
             QCOMPARE(folder.prompter.count(), 1);
             QVERIFY(folder.prompter.lastText().contains(QStringLiteral("Numero de Copias")));
-            QCOMPARE(folder.session.copias, qint16(1));
+            QCOMPARE(dialog.choice(), std::nullopt);
             QCOMPARE(dialog.copiesBox()->text(), typed); // nothing lost, ready to correct
             // Corrected, it prints.
             dialog.copiesBox()->setText(QStringLiteral("2"));
@@ -213,38 +220,9 @@ private slots:
         }
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(folder.session.copias, qint16(copies));
+        QCOMPARE(dialog.choice()->copies, qint16(copies));
     }
 
-    void logosDialogSetsBanderaOnlyWhenTicked_data()
-    {
-        QTest::addColumn<bool>("tick");
-        QTest::addColumn<int>("before");
-        QTest::addColumn<int>("after");
-        QTest::newRow("unticked") << false << 0 << 0;
-        QTest::newRow("ticked") << true << 0 << 1;
-        QTest::newRow("unticked keeps the caller's value") << false << 1 << 1;
-    }
-    void logosDialogSetsBanderaOnlyWhenTicked()
-    {
-        QFETCH(bool, tick);
-        QFETCH(int, before);
-        QFETCH(int, after);
-        test::TestFolder folder;
-        folder.session.bandera = qint16(before);
-        output::LogosDialog dialog(folder.session);
-        QCOMPARE(dialog.objectName(), QStringLiteral("logos"));
-        QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
-        dialog.show();
-        auto *check = dialog.findChild<QCheckBox *>(QStringLiteral("Check1"));
-        QCOMPARE(check->text(), QStringLiteral("IMPRIMIR LOGOS"));
-        QVERIFY(!check->isChecked());
-        if (tick)
-            QTest::mouseClick(check, Qt::LeftButton);
-        QTest::mouseClick(button(&dialog, "Command1"), Qt::LeftButton);
-        QVERIFY(!dialog.isVisible());
-        QCOMPARE(folder.session.bandera, qint16(after));
-    }
 };
 
 QTEST_MAIN(TestPrintDialog)

@@ -2,6 +2,7 @@
 #include "query/consulta.h"
 #include "query/impresion.h"
 #include "store/extractrecord.h"
+#include "support/sampleextract.h"
 #include "support/testfolder.h"
 #include "support/typing.h"
 
@@ -26,23 +27,17 @@ namespace {
 store::ExtractRecord extract(const QString &number, const QString &plate, const QDate &made, const QStringList &drivers,
                              const QString &company = QStringLiteral("COLEGIO ANDINO"))
 {
-    store::ExtractRecord r;
+    store::ExtractRecord r = test::sampleExtract();
     r.nzolb = number;
     r.placa = plate;
     r.fecha_elab = made;
-    r.fecha_inicial = QDate(2024, 3, 5);
-    r.fecha_final = QDate(2024, 4, 4);
     r.contratante = company;
     r.nit_ct = QStringLiteral("900");
-    r.objeto_ct = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL ESCOLAR");
     r.destino_ct = QStringLiteral("BOGOTA - TUNJA");
-    r.convenio = 2;
-    r.convenio_con = QStringLiteral("SOCIO");
-    r.modelo = QStringLiteral("2020");
-    r.marca = QStringLiteral("CHEVROLET");
-    r.clase = QStringLiteral("BUS");
+    r.nom_resp.clear(); // stored as null
     r.num_int = QStringLiteral("12");
     r.num_top = QStringLiteral("TOP-1");
+    r.conductores = {};
     for (int k = 0; k < drivers.size(); ++k) {
         if (!drivers[k].isEmpty())
             r.conductores[k] = { QStringLiteral("C%1").arg(k + 1), drivers[k], QStringLiteral("L%1").arg(k + 1), QStringLiteral("01/01/2030") };
@@ -187,8 +182,15 @@ private slots:
 
         QLineEdit *number = f.consulta->box(0);
         number->setFocus();
-        QTest::keyClicks(number, QStringLiteral("comprobarlotes")); // typed keys are upper-cased
         auto *reset = f.control<QPushButton>("Command2");
+        // Other text, a part of the code or a number, leaves the command hidden.
+        QTest::keyClicks(number, QStringLiteral("comprobarlote"));
+        QVERIFY(!reset->isVisible());
+        number->clear();
+        QTest::keyClicks(number, QStringLiteral("208003414202400120010"));
+        QVERIFY(!reset->isVisible());
+        number->clear();
+        QTest::keyClicks(number, QStringLiteral("comprobarlotes")); // typed keys are upper-cased
         QVERIFY(reset->isVisible());
         QTest::mouseClick(reset, Qt::LeftButton);
         QCOMPARE(f.folder.prompter.lastText(), QStringLiteral("REGISTRO COMPLETADO"));
@@ -197,6 +199,45 @@ private slots:
         f.control<QDateEdit>("dtfecha1")->setDate(f.today.addDays(-5));
         QTest::mouseClick(f.control<QToolButton>("Command1(4)"), Qt::LeftButton);
         QCOMPARE(f.grid()->rowCount(), 4);
+    }
+
+    // The rows of a plate search differ only in their last digits: every digit must show.
+    void valuesShowWholeAndEnterOpensARow()
+    {
+        Fixture f;
+        store::ExtractRecord longOne = extract(QStringLiteral("208003414202400120013"), QStringLiteral("ABC 123"), f.today,
+                                               { "LUIS PEREZ" });
+        longOne.conductores[0].cedula = QStringLiteral("1020304050607");
+        longOne.objeto_ct = QStringLiteral("TRANSPORTE").leftJustified(150, u'X') + QStringLiteral(" ESCOLAR");
+        QVERIFY(store::insertExtract(f.folder.session.database, longOne, nullptr));
+        auto shownWhole = [](QTableWidget *grid, int c) {
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                const int needed = grid->fontMetrics().horizontalAdvance(grid->item(row, c)->text());
+                if (grid->columnWidth(c) < needed)
+                    return false;
+            }
+            return true;
+        };
+        for (int search = 0; search < 2; ++search) { // a second search keeps them whole
+            f.consulta->box(2)->setText(QStringLiteral("ABC 123"));
+            QTest::mouseClick(f.control<QToolButton>("Command1(2)"), Qt::LeftButton);
+            QCOMPARE(f.grid()->rowCount(), 4);
+            QVERIFY(shownWhole(f.grid(), 0));
+            f.grid()->setColumnWidth(0, 20);
+        }
+        f.grid()->setColumnWidth(0, 400);
+
+        // Enter on the current row opens it, as a click does.
+        f.grid()->setFocus();
+        f.grid()->setCurrentCell(0, 0);
+        QCOMPARE(f.grid()->item(0, 0)->text(), QStringLiteral("208003414202400120013"));
+        QTest::keyClick(f.grid(), Qt::Key_Return);
+        auto *viewer = qobject_cast<Impresion *>(f.window.findScreen(ScreenId::Impresion));
+        QVERIFY(viewer);
+        QCOMPARE(viewer->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("208003414202400120013"));
+        QVERIFY(shownWhole(viewer->findChild<QTableWidget *>(QStringLiteral("grid1")), 0));
+        // The object with its kind of service, as stored.
+        QCOMPARE(viewer->findChild<QLineEdit *>(QStringLiteral("Text1(1)"))->text(), longOne.objeto_ct);
     }
 
     void clickOpensTheViewerWithEveryField()
@@ -209,15 +250,12 @@ private slots:
 
         f.consulta->box(2)->setText(QStringLiteral("ABC 123"));
         QTest::mouseClick(f.control<QToolButton>("Command1(2)"), Qt::LeftButton);
-        f.folder.session.modo = 1;
         QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, f.grid()->visualItemRect(f.grid()->item(0, 1)).center());
 
         auto *viewer = qobject_cast<Impresion *>(f.window.findScreen(ScreenId::Impresion));
         QVERIFY(viewer);
         QTRY_VERIFY(!f.window.findScreen(ScreenId::Consulta));
         QCOMPARE(f.window.mdiArea()->activeSubWindow()->widget(), viewer);
-        QCOMPARE(f.folder.session.numextracto, QStringLiteral("208003414202400120011"));
-        QCOMPARE(f.folder.session.modo, 0);
         auto text = [viewer](const char *name) { return viewer->findChild<QLineEdit *>(QLatin1String(name))->text(); };
         QCOMPARE(viewer->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("208003414202400120011"));
         QCOMPARE(text("Text2(2)"), QStringLiteral("0012"));

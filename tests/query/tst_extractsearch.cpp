@@ -1,5 +1,6 @@
 #include "query/extractsearch.h"
 #include "store/extractrecord.h"
+#include "support/sampleextract.h"
 #include "support/testfolder.h"
 
 #include <QProcess>
@@ -14,7 +15,8 @@ namespace {
 void storeExtract(test::TestFolder &folder, const QString &number, const QString &plate, const QDate &made,
            const QStringList &drivers = {}, const QString &company = QStringLiteral("COLEGIO"))
 {
-    store::ExtractRecord r;
+    store::ExtractRecord r = test::sampleExtract();
+    r.conductores = {};
     r.nzolb = number;
     r.placa = plate;
     r.fecha_elab = made;

@@ -7,6 +7,7 @@
 #include "query/consulta.h"
 #include "query/impresion.h"
 #include "store/extractrecord.h"
+#include "support/sampleextract.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -60,25 +61,18 @@ struct ViewerDesk : IssueDesk {
         addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("77"), dmyFromToday(200));
         addConductor(QStringLiteral("222"), QStringLiteral("EVA ROJAS"), dmyFromToday(300));
 
-        store::ExtractRecord r;
+        store::ExtractRecord r = test::sampleExtract();
         number = QStringLiteral("208003414") + QString::number(QDate::currentDate().year()) + QStringLiteral("00120001");
         r.nzolb = number;
         r.fecha_elab = QDate::currentDate().addDays(-10);
         r.nit_ct = QStringLiteral("900555");
         r.contratante = QStringLiteral("COLEGIO ANDINO");
-        r.convenio = 2;
-        r.convenio_con = QStringLiteral("SOCIO");
-        r.objeto_ct = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL ESCOLAR");
-        r.destino_ct = QStringLiteral("BOGOTA - TUNJA");
-        r.fecha_inicial = QDate(2024, 3, 5);
-        r.fecha_final = QDate(2024, 4, 4);
-        r.placa = QStringLiteral("ABC 123");
-        r.modelo = QStringLiteral("2020");
-        r.marca = QStringLiteral("CHEVROLET");
-        r.clase = QStringLiteral("BUSETA");
         r.num_int = QStringLiteral("77");
         r.num_top = QStringLiteral("TO-77");
         r.nom_resp = QStringLiteral("ANA PEREZ");
+        r.destino_ct = QStringLiteral("BOGOTA - TUNJA");
+        // One driver, in the second group: the viewer packs it upwards.
+        r.conductores = {};
         r.conductores[1] = { QStringLiteral("222"), QStringLiteral("EVA ROJAS"), QStringLiteral("LIC222"), dmyFromToday(300) };
         store::insertExtract(folder.session.database, r, nullptr);
         setCounter(QStringLiteral("0001"));
@@ -142,9 +136,9 @@ private slots:
         QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
         settle();
         QCOMPARE(desk.prompter().shown().last().text, QStringLiteral("Desea Modificar este ZOLB, S/N"));
-        QCOMPARE(desk.session().modo, 1);
         issue::Expedicion *screen = desk.issue();
         QVERIFY(screen);
+        QCOMPARE(screen->modifiedNumber(), desk.number);
         QTRY_VERIFY(!desk.window.findScreen(ScreenId::Impresion));
         QCOMPARE(control<QComboBox>(screen, "Combo1")->currentText(), QStringLiteral("ESCOLAR"));
         QVERIFY(control<QRadioButton>(screen, "Option1(2)")->isChecked());
@@ -153,8 +147,7 @@ private slots:
         QCOMPARE(screen->grid()->cell(1, 1), QStringLiteral("EVA ROJAS"));
         QCOMPARE(screen->grid()->cell(0, 0), QStringLiteral("CEDULA"));
 
-        // The licence box is not handed over; the operator finds the driver again before saving.
-        typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("222"));
+        // Saved straight away: the grid carries the drivers with their licence dates.
         desk.prompter().clear();
         QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
         settle();
@@ -166,8 +159,10 @@ private slots:
         QCOMPARE(stored->convenio, 2);
         QCOMPARE(stored->objeto_ct, QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL ESCOLAR"));
         QCOMPARE(stored->conductores[0].nombre, QStringLiteral("EVA ROJAS"));
+        // The responsible person travels through the hand-off, each value in its own place.
+        QCOMPARE((QStringList { stored->nom_resp, stored->ced_resp, stored->dir_resp, stored->tel_resp }),
+                 (QStringList { "ANA PEREZ", "52000111", "CALLE 10 # 5-20", "3001234567" }));
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0001"));
-        QCOMPARE(desk.session().modo, 0);
     }
 
     void newExtractFromTheViewerGetsANewNumber()
@@ -177,14 +172,13 @@ private slots:
         desk.prompter().answerYes();
         QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
         settle();
-        QCOMPARE(desk.session().modo, 0);
         issue::Expedicion *screen = desk.issue();
+        QVERIFY(!screen->isModifying());
         const QString next = desk.number.left(desk.number.size() - 4) + QStringLiteral("0002");
         QCOMPARE(control<QLabel>(screen, "Label2")->text(), next);
         QCOMPARE(control<QComboBox>(screen, "Combo1")->currentText(), QStringLiteral("ESCOLAR"));
         QVERIFY(control<QRadioButton>(screen, "Option1(2)")->isChecked());
 
-        typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("222"));
         QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
         settle();
         QCOMPARE(desk.rows(), 2);
@@ -195,13 +189,60 @@ private slots:
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0002"));
     }
 
+    // The issue screen composing another number meanwhile changes nothing of a reprint.
+    void reprintPrintsTheViewedExtract()
+    {
+        ViewerDesk desk;
+        Impresion *viewer = desk.openViewer();
+        issue::Expedicion *screen = qobject_cast<issue::Expedicion *>(desk.window.showScreen(ScreenId::Expedicion));
+        settle();
+        const QString composed = control<QLabel>(screen, "Label2")->text();
+        QVERIFY(composed != desk.number);
+        desk.window.showScreen(ScreenId::Impresion);
+        whenDialogShows([](QWidget *logos) {
+            click(logos, "Command1");
+            whenDialogShows([](QWidget *form6) { click(form6, "Command1(0)"); });
+        });
+        QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
+        QCOMPARE(desk.fakes.documents(QStringLiteral("OFICINA")), 1);
+        QStringList printed;
+        for (const auto &op : desk.fakes.ofKind(QStringLiteral("OFICINA"), FakePrinters::Kind::Text))
+            printed << op.text;
+        QVERIFY(printed.contains(desk.number));
+        QVERIFY(!printed.join(u' ').contains(composed));
+        QCOMPARE(QGuiApplication::clipboard()->text(), desk.number);
+    }
+
+    // Looking at another extract while one is under modification keeps the modification.
+    void openingTheViewerKeepsAModification()
+    {
+        ViewerDesk desk;
+        Impresion *viewer = desk.openViewer();
+        desk.prompter().answerYes();
+        QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
+        settle();
+        issue::Expedicion *screen = desk.issue();
+        QVERIFY(screen && screen->isModifying());
+
+        QVERIFY(desk.openViewer());
+        desk.window.showScreen(ScreenId::Expedicion);
+        settle();
+        QCOMPARE(desk.issue(), screen);
+        QCOMPARE(control<QLabel>(screen, "Label2")->text(), desk.number);
+        desk.prompter().clear();
+        QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
+        settle();
+        QCOMPARE(desk.prompter().texts(), (QStringList { "Generado", "REGISTRO GUARDADO" }));
+        QCOMPARE(desk.rows(), 1); // rewritten, not added
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0001"));
+    }
+
     void answeringNoChangesNothing()
     {
         ViewerDesk desk;
         Impresion *viewer = desk.openViewer();
         desk.prompter().answerNo();
         QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
-        QCOMPARE(desk.session().modo, 0);
         QVERIFY(!desk.issue());
         QCOMPARE(desk.window.findScreen(ScreenId::Impresion), viewer);
     }

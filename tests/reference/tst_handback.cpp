@@ -15,12 +15,20 @@ enum class Finish { Save, Cancel, CloseBox };
 ReferenceScreen *request(test::Desk &desk, ScreenId id, int keyBox, const QString &key)
 {
     desk.window.showScreen(ScreenId::Expedicion);
-    desk.session().desde_expedicion = 1;
     auto *screen = desk.window.open<MaintenanceScreen>(id);
-    screen->NUEVO_Click();
-    screen->editingBox(keyBox)->setText(key);
+    screen->serveIssue(*desk.issue, keyBox, key);
     desk.window.showScreen(id);
     return qobject_cast<ReferenceScreen *>(screen);
+}
+
+// Whether an open maintenance screen still holds a request of the issue screen.
+bool serving(test::Desk &desk)
+{
+    for (ScreenId id : { ScreenId::Conductores, ScreenId::Vehiculos, ScreenId::Contratante }) {
+        if (auto *screen = qobject_cast<ReferenceScreen *>(desk.window.findScreen(id)); screen && screen->isServingIssue())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -63,7 +71,7 @@ private slots:
         press(form, "grabar");
 
         QCOMPARE(desk.issue->calls, QStringList { handedBack });
-        QCOMPARE(desk.session().desde_expedicion, qint16(0));
+        QVERIFY(!serving(desk));
         QTRY_VERIFY(!desk.window.findScreen(ScreenId(screen)));
         QCOMPARE(desk.window.mdiArea()->subWindowList().size(), 1);
         QCOMPARE(desk.folder.scalar(stored).toString().section(u'|', 0, 0), QStringLiteral("K1"));
@@ -89,7 +97,7 @@ private slots:
         press(form, "grabar");
         QCOMPARE(desk.prompter().lastText(), QStringLiteral(" La Fecha no es válida "));
         QVERIFY(desk.issue->calls.isEmpty());
-        QCOMPARE(desk.session().desde_expedicion, qint16(1));
+        QVERIFY(serving(desk));
         QVERIFY(desk.window.findScreen(ScreenId::Conductores));
     }
 
@@ -117,7 +125,7 @@ private slots:
         else
             press(form, "cancelar");
         QCOMPARE(desk.issue->calls, QStringList { call });
-        QCOMPARE(desk.session().desde_expedicion, qint16(0));
+        QVERIFY(!serving(desk));
         QTRY_VERIFY(!desk.window.findScreen(ScreenId(screen)));
         QVERIFY(desk.window.findScreen(ScreenId::Expedicion));
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT count(*) FROM conductores")).toInt()
@@ -136,7 +144,7 @@ private slots:
         QVERIFY(!desk.issue);
         QVERIFY(desk.window.findScreen(ScreenId::Conductores)); // stays open
         desk.window.mdiArea()->activeSubWindow()->close();
-        QCOMPARE(desk.session().desde_expedicion, qint16(0));
+        QVERIFY(!serving(desk));
     }
 };
 

@@ -59,7 +59,11 @@ struct Folder : test::TestFolder {
         for (const QString &name : names)
             exec(QStringLiteral("INSERT INTO conductores (cedula, nombre) VALUES ('1', ?)"),
                  { name.isNull() ? QVariant() : QVariant(name) });
-        session.tablabuscar = QStringLiteral("SELECT nombre FROM conductores");
+    }
+    std::optional<QString> ask()
+    {
+        return Fbuscar::ask(session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
+                            QStringLiteral("BUSQUEDA DE CONDUCTORES"));
     }
 };
 
@@ -117,7 +121,8 @@ private slots:
     void listFollowsTheTableWithoutSortingOrMerging()
     {
         Folder folder({ QStringLiteral("ZETA"), QStringLiteral("ALFA"), QString(), QStringLiteral("ALFA") });
-        Fbuscar dialog(folder.session, QStringLiteral("BUSQUEDA DE CONDUCTORES"));
+        Fbuscar dialog(folder.session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
+                       QStringLiteral("BUSQUEDA DE CONDUCTORES"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("BUSQUEDA DE CONDUCTORES"));
         QComboBox *combo = dialog.findChild<QComboBox *>(QStringLiteral("Combo1"));
         QStringList items;
@@ -127,20 +132,21 @@ private slots:
         QCOMPARE(combo->currentText(), QString());
     }
 
-    void foreignStatementGivesAnEmptyList_data()
+    void foreignNameGivesAnEmptyList_data()
     {
-        QTest::addColumn<QString>("statement");
-        QTest::newRow("unknown field") << "SELECT clave FROM conductores";
-        QTest::newRow("unknown table") << "SELECT nombre FROM usuarios";
-        QTest::newRow("more than a name list") << "SELECT nombre FROM conductores; DELETE FROM conductores";
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("unknown field") << "conductores" << "clave";
+        QTest::newRow("unknown table") << "usuarios" << "nombre";
+        QTest::newRow("more than a name") << "conductores; DELETE FROM conductores" << "nombre";
     }
 
-    void foreignStatementGivesAnEmptyList()
+    void foreignNameGivesAnEmptyList()
     {
         Folder folder({ QStringLiteral("ALFA") });
-        QFETCH(QString, statement);
-        folder.session.tablabuscar = statement;
-        Fbuscar dialog(folder.session, QStringLiteral("X"));
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        Fbuscar dialog(folder.session.database, table, field, QStringLiteral("X"));
         QCOMPARE(dialog.combo()->count(), 0);
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM conductores")).toInt(), 1);
     }
@@ -149,7 +155,6 @@ private slots:
     void typingCompletesAndEnterAccepts()
     {
         Folder folder({ QStringLiteral("BETA"), QStringLiteral("ALFA"), QStringLiteral("ALTO") });
-        folder.session.buscado = QStringLiteral("ANTES");
         QStringList seen;
         test::whenModal([&](QWidget *dialog) {
             auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("Combo1"));
@@ -169,14 +174,40 @@ private slots:
             test::pressInto(dialog, Qt::Key_Return);
             QTRY_COMPARE(dialog->focusWidget(), dialog->findChild<QWidget *>(QStringLiteral("Command1(0)")));
             QVERIFY(!combo->view()->isVisible());
-            QCOMPARE(folder.session.buscado, QStringLiteral("ANTES")); // nothing accepted yet
+            QCOMPARE(qobject_cast<Fbuscar *>(dialog)->chosen(), std::nullopt); // nothing accepted yet
             test::pressInto(dialog, Qt::Key_Return);
         });
-        Fbuscar dialog(folder.session, QStringLiteral("BUSQUEDA DE CONDUCTORES"));
-        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        const std::optional<QString> chosen = folder.ask();
         QCOMPARE(seen, QStringList({ "ALFA/LFA/1", "ALFA/FA/1", "ALTO/O/1", "ALT//1", "AL//1", "ALx//1" }));
-        // The typed text, not the entry highlighted in the open list.
-        QCOMPARE(folder.session.buscado, QStringLiteral("ALx"));
+        // The typed text: the highlight in the open list was the completion's, not a choice.
+        QCOMPARE(chosen, QStringLiteral("ALx"));
+    }
+
+    // Arrow keys in the open list choose the highlighted entry; typing again makes the text the choice.
+    void arrowKeysInTheOpenListChoose_data()
+    {
+        QTest::addColumn<bool>("typedAfter");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("arrow, then Enter") << false << "ALTO";
+        QTest::newRow("arrow, then a letter") << true << "Ax";
+    }
+    void arrowKeysInTheOpenListChoose()
+    {
+        QFETCH(bool, typedAfter);
+        Folder folder({ QStringLiteral("BETA"), QStringLiteral("ALFA"), QStringLiteral("ALTO") });
+        test::whenModal([&](QWidget *dialog) {
+            auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("Combo1"));
+            test::typeInto(dialog, QStringLiteral("a")); // completes to ALFA, list open
+            QVERIFY(combo->view()->isVisible());
+            test::pressInto(dialog, Qt::Key_Down);
+            if (typedAfter)
+                test::typeInto(dialog, QStringLiteral("x")); // replaces the completed part: "Ax"
+
+            test::pressInto(dialog, Qt::Key_Return);
+            QTRY_COMPARE(dialog->focusWidget(), dialog->findChild<QWidget *>(QStringLiteral("Command1(0)")));
+            test::pressInto(dialog, Qt::Key_Return);
+        });
+        QTEST(folder.ask().value_or(QStringLiteral("(nothing)")), "chosen");
     }
 
     void acceptHandsBackATypedNameNotInTheList()
@@ -186,23 +217,20 @@ private slots:
             test::typeInto(dialog, QStringLiteral("xy"));
             dialog->findChild<QPushButton *>(QStringLiteral("Command1(0)"))->click();
         });
-        Fbuscar dialog(folder.session, QStringLiteral("BUSQUEDA DE CONDUCTORES"));
-        dialog.exec();
-        QCOMPARE(folder.session.buscado, QStringLiteral("xy"));
+        QCOMPARE(folder.ask(), QStringLiteral("xy"));
     }
 
-    void terminarAndCloseBoxLeaveTheName_data()
+    void terminarAndCloseBoxAnswerNothing_data()
     {
         QTest::addColumn<bool>("closeBox");
         QTest::newRow("Terminar") << false;
         QTest::newRow("close box") << true;
     }
 
-    void terminarAndCloseBoxLeaveTheName()
+    void terminarAndCloseBoxAnswerNothing()
     {
         QFETCH(bool, closeBox);
         Folder folder({ QStringLiteral("ALFA") });
-        folder.session.buscado = QStringLiteral("ANTES");
         test::whenModal([closeBox](QWidget *dialog) {
             test::typeInto(dialog, QStringLiteral("a"));
             if (closeBox)
@@ -210,9 +238,7 @@ private slots:
             else
                 dialog->findChild<QPushButton *>(QStringLiteral("Command1(1)"))->click();
         });
-        Fbuscar dialog(folder.session, QStringLiteral("BUSQUEDA DE CONDUCTORES"));
-        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-        QCOMPARE(folder.session.buscado, QStringLiteral("ANTES"));
+        QCOMPARE(folder.ask(), std::nullopt);
     }
 };
 

@@ -376,22 +376,34 @@ private slots:
         }
     }
 
-    void terminarSearchesTheNameHeldBefore()
+    void terminarSearchesNothing()
     {
         test::Desk desk;
         addDrivers(desk.folder, 3);
         ReferenceScreen *screen = desk.show(ScreenId::Conductores);
-        auto terminate = [](QWidget *dialog) { dialog->findChild<QPushButton *>(QStringLiteral("Command1(1)"))->click(); };
-        test::whenModal(terminate);
-        press(screen, "buscar");
-        QCOMPARE(desk.prompter().texts(), QStringList { " Registro no encontrado" }); // nothing chosen yet
-
-        desk.prompter().clear();
-        desk.session().buscado = QStringLiteral("CONDUCTOR 3");
-        test::whenModal(terminate);
+        press(screen, "ultimo");
+        test::whenModal([](QWidget *dialog) {
+            test::typeInto(dialog, QStringLiteral("c"));
+            dialog->findChild<QPushButton *>(QStringLiteral("Command1(1)"))->click();
+        });
         press(screen, "buscar");
         QCOMPARE(desk.prompter().count(), 0);
-        QCOMPARE(shownKey(screen), QStringLiteral("333"));
+        QCOMPARE(shownKey(screen), QStringLiteral("333")); // where it was
+    }
+
+    // A click on "grabar" straight from the date box: the check of leaving the box finds it saved.
+    void fastSaveShowsNoDateError()
+    {
+        test::Desk desk;
+        ReferenceScreen *screen = desk.show(ScreenId::Conductores);
+        press(screen, "nuevo");
+        test::typeFields({ "79555", "ana", "l-1" });
+        QCOMPARE(QApplication::focusWidget(), screen->dateBox());
+        test::typeText(screen->dateBox(), QStringLiteral("31122031"));
+        press(screen, "grabar");
+        QTest::qWait(20);
+        QCOMPARE(desk.prompter().texts(), QStringList());
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT fecha_v FROM conductores")).toString(), QStringLiteral("31/12/2031"));
     }
 
     void searchVehicleByPlate_data()

@@ -1,4 +1,5 @@
 #include "store/extractrecord.h"
+#include "support/sampleextract.h"
 #include "support/testfolder.h"
 
 #include <QTest>
@@ -10,26 +11,8 @@ namespace {
 
 ExtractRecord sample()
 {
-    ExtractRecord r;
-    r.nzolb = QStringLiteral("208003414202400120007");
-    r.fecha_elab = QDate(2024, 5, 6);
-    r.nit_ct = QStringLiteral("900123");
-    r.contratante = QStringLiteral("COLEGIO O'HIGGINS");
-    r.convenio = 2;
-    r.convenio_con = QStringLiteral("SOCIO");
-    r.objeto_ct = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL ESCOLAR");
-    r.destino_ct = QString(QStringLiteral("BOGOTÁ - TUNJA ")).repeated(21).left(320);
-    r.fecha_inicial = QDate(2024, 3, 5);
-    r.fecha_final = QDate(2024, 4, 4);
-    r.placa = QStringLiteral("ABC 123");
-    r.modelo = QStringLiteral("2020");
-    r.marca = QStringLiteral("CHEVROLET");
-    r.clase = QStringLiteral("BUS");
-    r.num_int = QStringLiteral("12");
-    r.num_top = QStringLiteral("TOP-9");
-    r.nom_resp = QStringLiteral("ANA PEÑA");
-    r.conductores[0] = { QStringLiteral("111"), QStringLiteral("LUIS"), QStringLiteral("L1"), QStringLiteral("01/01/2030") };
-    r.conductores[1] = { QStringLiteral("222"), QStringLiteral("EVA"), QStringLiteral("L2"), QStringLiteral("02/02/2030") };
+    ExtractRecord r = test::sampleExtract();
+    r.destino_ct = QString(QStringLiteral("BOGOTÁ - TUNJA ")).repeated(21).left(320); // the longest route
     return r;
 }
 
@@ -43,7 +26,9 @@ private slots:
     void storedRowReadsBackWhole()
     {
         test::TestFolder folder;
-        const ExtractRecord written = sample();
+        ExtractRecord written = sample();
+        written.conductores[2] = {}; // a group without a driver
+        written.ced_resp.clear();
         QSqlError error;
         QVERIFY(store::insertExtract(folder.session.database, written, &error));
         const auto read = store::readExtract(folder.session.database, written.nzolb);
