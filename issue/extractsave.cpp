@@ -155,19 +155,19 @@ output::DatosExtracto ExtractSave::pageOf(const store::ExtractRecord &record) co
     return pageValues(record, company, m_screen.controls().text2[2]->text());
 }
 
-bool ExtractSave::fitsThePage(const store::ExtractRecord &record, const output::InstallationSettings &settings)
-{
-    const output::PageFit fit = output::pageFits(pageOf(record), output::PageKind::IssueTime, settings);
-    if (fit.ok)
-        return true;
-    refuse(fit.message + QStringLiteral("\nNo se guardó nada."));
-    return false;
-}
-
-bool ExtractSave::prepareDocument(ExtractDocument &document, const store::ExtractRecord &record,
-                                  const output::QrResult &qr, output::DatosExtracto &page)
+bool ExtractSave::makeDocument(const store::ExtractRecord &record, const output::InstallationSettings &settings,
+                               ExtractDocument &document, output::QrResult &qr, output::DatosExtracto &page)
 {
     page = pageOf(record);
+    // A value too long for the page is refused before anything is made.
+    const output::PageFit fit = output::pageFits(page, output::PageKind::IssueTime, settings);
+    if (!fit.ok) {
+        refuse(fit.message + QStringLiteral("\nNo se guardó nada."));
+        return false;
+    }
+    qr = output::makeQrCode(m_screen.session(), &m_screen, settings, record.nzolb, output::QrHost::Save);
+    if (!qr)
+        return false;
     page.qrCode = qr.image;
     document.setChecked(m_documentChecked);
     if (document.prepare(page, qr.address))
@@ -194,14 +194,10 @@ bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationS
         form.consecutivo = *consecutivo;
         form.numero = m_screen.controls().label2->text().trimmed();
         const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
-        if (!fitsThePage(record, settings))
-            return false;
-        const output::QrResult qr = output::makeQrCode(session, &m_screen, settings, form.numero, output::QrHost::Save);
-        if (!qr)
-            return false;
         ExtractDocument document(session.ruta, settings);
+        output::QrResult qr;
         output::DatosExtracto page;
-        if (!prepareDocument(document, record, qr, page))
+        if (!makeDocument(record, settings, document, qr, page))
             return false;
         switch (saver.storeNew(record, *counter, *consecutivo)) {
         case ExtractSaver::Outcome::Saved:
@@ -232,14 +228,10 @@ bool ExtractSave::storeModification(const output::InstallationSettings &settings
         return false;
     }
     const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
-    if (!fitsThePage(record, settings))
-        return false;
-    const output::QrResult qr = output::makeQrCode(session, &m_screen, settings, form.numero, output::QrHost::Save);
-    if (!qr)
-        return false;
     ExtractDocument document(session.ruta, settings);
+    output::QrResult qr;
     output::DatosExtracto page;
-    if (!prepareDocument(document, record, qr, page))
+    if (!makeDocument(record, settings, document, qr, page))
         return false;
     ExtractSaver saver(session.database);
     if (saver.storeModification(form.numero, record) != ExtractSaver::Outcome::Saved) {

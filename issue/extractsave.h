@@ -38,10 +38,10 @@ private:
     bool storeNew(const IssueForm &checked, const output::InstallationSettings &settings);
     bool storeModification(const output::InstallationSettings &settings);
     output::DatosExtracto pageOf(const store::ExtractRecord &record) const;
-    // A value too long for the page is refused before anything is made or written.
-    bool fitsThePage(const store::ExtractRecord &record, const output::InstallationSettings &settings);
-    bool prepareDocument(ExtractDocument &document, const store::ExtractRecord &record, const output::QrResult &qr,
-                         output::DatosExtracto &page);
+    // The document of record under a scratch name: the page must fit, then its QR code, then the
+    // PDF written through and checked. False, the operator told why, when a step fails.
+    bool makeDocument(const store::ExtractRecord &record, const output::InstallationSettings &settings,
+                      ExtractDocument &document, output::QrResult &qr, output::DatosExtracto &page);
     void finish(const output::DatosExtracto &page, const output::QrResult &qr, ExtractDocument &document,
                 ExtractSaver &saver);
     void refuse(const QString &message);

@@ -1,12 +1,12 @@
 #include "issue/archive.h"
 #include "issue/extractdocument.h"
 #include "issue/extractsaver.h"
-#include "issue/issueform.h"
 #include "issue/numbering.h"
 #include "issue/pagevalues.h"
 #include "output/documentcheck.h"
 #include "output/qrrun.h"
 #include "store/pendingdocuments.h"
+#include "support/sampleextract.h"
 #include "support/testfolder.h"
 
 #include "app/defaultpictures.h"
@@ -25,25 +25,13 @@ namespace {
 
 const QString kPrefix = QStringLiteral("208003414") + QStringLiteral("2024") + QStringLiteral("0012");
 
-IssueForm sampleForm()
+// The extract of the given consecutive, elaborated today.
+store::ExtractRecord extractNumbered(const QString &consecutive)
 {
-    IssueForm f;
-    f.objeto = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL");
-    f.tipoServicio = QStringLiteral("ESCOLAR");
-    f.destino = QStringLiteral("BOGOTA - TUNJA");
-    f.fechaInicial = QDate(2024, 3, 5);
-    f.fechaFinal = QDate(2024, 4, 4);
-    f.nit = QStringLiteral("900555");
-    f.razon = QStringLiteral("COLEGIO ANDINO");
-    f.contrato = QStringLiteral("0012");
-    f.placa = QStringLiteral("ABC 123");
-    f.modelo = QStringLiteral("2020");
-    f.marca = QStringLiteral("BUS");
-    f.numInt = QStringLiteral("12");
-    f.numTop = QStringLiteral("T1");
-    f.clase = QStringLiteral("BUSETA");
-    f.conductores = { { QStringLiteral("111"), QStringLiteral("LUIS"), QStringLiteral("L1"), QStringLiteral("01/01/2030") } };
-    return f;
+    store::ExtractRecord record = test::sampleExtract();
+    record.nzolb = kPrefix + consecutive;
+    record.fecha_elab = QDate::currentDate();
+    return record;
 }
 
 // Saves extracts the way the issue screen does: the next number, its QR code, its document under a
@@ -60,21 +48,19 @@ int saveExtracts(const QString &ruta, int count)
     ExtractSaver saver(database);
     for (int saved = 0; count == 0 || saved < count;) {
         const QString counter = saver.readCounter().value_or(QString());
-        IssueForm form = sampleForm();
-        form.consecutivo = consecutiveAfter(counter.toLongLong());
-        form.numero = kPrefix + form.consecutivo;
-        const output::QrResult qr = output::QrRun(ruta, *settings.settings).run(form.numero, output::QrHost::Save);
-        const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
+        const QString consecutive = consecutiveAfter(counter.toLongLong());
+        const store::ExtractRecord record = extractNumbered(consecutive);
+        const output::QrResult qr = output::QrRun(ruta, *settings.settings).run(record.nzolb, output::QrHost::Save);
         output::DatosExtracto page = storedExtractPage(database, record);
         page.qrCode = qr.image;
         ExtractDocument document(ruta, *settings.settings);
         if (!qr || !document.prepare(page, qr.address))
             return 4;
-        switch (saver.storeNew(record, counter, form.consecutivo)) {
+        switch (saver.storeNew(record, counter, consecutive)) {
         case ExtractSaver::Outcome::Saved:
             if (!document.place())
                 return 5;
-            saver.documentPlaced(form.numero);
+            saver.documentPlaced(record.nzolb);
             ++saved;
             break;
         case ExtractSaver::Outcome::NumberTaken:
@@ -127,11 +113,8 @@ private slots:
     {
         Office office;
         // What a program stopped between the commit and the rename leaves: the row and its mark.
-        IssueForm form = sampleForm();
-        form.consecutivo = QStringLiteral("0001");
-        form.numero = kPrefix + form.consecutivo;
         ExtractSaver saver(office.database());
-        QCOMPARE(saver.storeNew(extractRecord(form, QDate::currentDate()), QStringLiteral("0000"), form.consecutivo),
+        QCOMPARE(saver.storeNew(extractNumbered(QStringLiteral("0001")), QStringLiteral("0000"), QStringLiteral("0001")),
                  ExtractSaver::Outcome::Saved);
         QCOMPARE(office.check().findings.size(), 1);
 
