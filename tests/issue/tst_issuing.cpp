@@ -333,6 +333,7 @@ private slots:
         QTest::newRow("settings file deleted") << "no ini" << "No se encontró el archivo de configuración";
         QTest::newRow("settings file emptied") << "empty ini" << "Falta el sitio de verificación en";
         QTest::newRow("example site left") << "example ini" << "es todavía el de ejemplo";
+        QTest::newRow("a contact line too long for the page") << "long contact" << "es demasiado larga para la hoja";
     }
     void aDocumentThatCannotBeMadeStoresNothing()
     {
@@ -355,6 +356,9 @@ private slots:
             QVERIFY(QFile(ini).resize(0));
         if (fault == QLatin1String("example ini"))
             QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("verificacion/host"), QStringLiteral("verificacion.example.com"));
+        if (fault == QLatin1String("long contact"))
+            QSettings(ini, QSettings::IniFormat)
+                .setValue(QStringLiteral("contactos_expedicion/direccion"), QStringLiteral("CARRERA 7 # 71-21 ").repeated(12));
         const QByteArray iniBefore = readFile(ini);
         if (disk)
             QVERIFY(disk->fillLeaving(48 * 1024));
