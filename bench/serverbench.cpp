@@ -35,7 +35,7 @@ test::PgServer *server()
 }
 
 // Number of tries the issue screen gives a save before it refuses it.
-constexpr int kTries = 3;
+constexpr int kTries = issue::ExtractSaver::kNumberAttempts;
 
 store::ExtractRecord extract(const QString &nzolb)
 {

@@ -31,9 +31,6 @@ namespace zolb::issue {
 
 namespace {
 
-// Other computers may store extracts in the same store; each lost race means one of them saved, so
-// a save tries again until it wins, within this bound.
-constexpr int kNumberAttempts = 100;
 // A consecutive runs from 0001 to 9999.
 constexpr int kConsecutives = 9999;
 
@@ -100,7 +97,7 @@ bool ExtractSave::run()
     }
     const output::DocumentSettings settings = output::loadDocumentSettings(session.ruta, output::QrHost::Save);
     if (!settings) {
-        refuse(settings.problem);
+        refuse(settings.problem + QStringLiteral(" No se guardó nada."));
         return false;
     }
     return m_screen.isModifying() ? storeModification(*settings.settings) : storeNew(form, *settings.settings);
@@ -180,7 +177,7 @@ bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationS
 {
     Session &session = m_screen.session();
     ExtractSaver saver(session.database);
-    for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
+    for (int attempt = 0; attempt < ExtractSaver::kNumberAttempts; ++attempt) {
         const std::optional<QString> counter = saver.readCounter();
         if (!counter) {
             refuse(QStringLiteral("No se pudo leer el consecutivo de los extractos: no se guardó el extracto. "

@@ -20,6 +20,10 @@ public:
         Failed,      // the store refused; message() says why
     };
 
+    // Other computers may store extracts in the same store; each lost race means one of them saved,
+    // so a save tries its number again until it wins, within this bound.
+    static constexpr int kNumberAttempts = 100;
+
     explicit ExtractSaver(store::Database database);
 
     // The counter as stored ("0000" on a fresh database or a counter table without its row), or

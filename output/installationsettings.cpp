@@ -114,7 +114,7 @@ DocumentSettings loadDocumentSettings(const QString &ruta, QrHost host)
     const QString key = host == QrHost::Save ? kHostKey : kHostWwwKey;
     const QString howTo = QStringLiteral("Escriba en el archivo %1, sección [%2], la clave %3 con el nombre del "
                                          "sitio de verificación de la empresa (por ejemplo %3=%4) y vuelva a "
-                                         "intentarlo. No se guardó ni imprimió nada.")
+                                         "intentarlo.")
                               .arg(shown, kVerificationGroup, key,
                                    host == QrHost::Save ? QStringLiteral("verifica.miempresa.com.co")
                                                         : QStringLiteral("www.verifica.miempresa.com.co"));

@@ -252,7 +252,7 @@ void Impresion::reprint()
     const QString number = m_label2->text();
     const output::DocumentSettings settings = output::loadDocumentSettings(m_session.ruta, output::QrHost::Reprint);
     if (!settings) {
-        m_session.prompter->message(this, settings.problem, MessageIcon::Critical);
+        m_session.prompter->message(this, settings.problem + QStringLiteral(" No se imprimió nada."), MessageIcon::Critical);
         return;
     }
     const output::QrResult qr = output::makeQrCode(m_session, this, *settings.settings, number, output::QrHost::Reprint);
