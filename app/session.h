@@ -9,7 +9,7 @@ namespace zolb {
 
 class Prompter;
 class ScreenHost;
-namespace output { class Printers; }
+namespace output { class Printers; class PublicationService; }
 
 // The state the screens share for the whole run; nothing of it is stored.
 struct Session {
@@ -30,6 +30,7 @@ struct Session {
     Prompter *prompter = nullptr;
     ScreenHost *screens = nullptr;
     output::Printers *printers = nullptr; // the device list and the current device
+    output::PublicationService *publication = nullptr; // uploads to the verification site; none in most tests
 
     QString file(const QString &name) const { return QDir(ruta).filePath(name); }
 };
