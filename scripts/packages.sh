@@ -8,9 +8,9 @@ ZOLB_PACKAGES=(
 )
 # Only the tests read PDFs and QR codes back, and compare with outside encoders; they query the
 # database file with the stock sqlite3 shell and start a PostgreSQL server of their own, and an FTP
-# and an SFTP server to publish to.
+# an SFTP and an HTTPS server to publish to.
 ZOLB_TEST_PACKAGES=(poppler-utils zbar-tools qrencode sqlite3 postgresql
-  python3-pyftpdlib openssh-server openssh-client)
+  python3-pyftpdlib openssh-server openssh-client openssl)
 
 zolb_install_missing() {
   local missing=()

@@ -53,6 +53,46 @@ private:
     int m_port = 0;
 };
 
+// Python's HTTPS server with a fresh self-signed certificate, serving <folder>/sitio (GET, PUT, MOVE).
+class HttpsServer
+{
+public:
+    HttpsServer()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("sitio/zolb"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                        QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                        QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                        QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+                        m_dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"), certificate() });
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            return;
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        { QStringLiteral(ZOLB_HTTPS_SERVER), m_dir.filePath(QStringLiteral("sitio")), certificate(),
+                          m_dir.filePath(QStringLiteral("key.pem")) });
+        if (m_process.waitForReadyRead(10000))
+            m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~HttpsServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool isRunning() const { return m_port > 0; }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString certificate() const { return m_dir.filePath(QStringLiteral("cert.pem")); }
+    // The folder the site serves as https://<host>/zolb/.
+    QString folder() const { return m_dir.filePath(QStringLiteral("sitio/zolb")); }
+    QString destination() const { return QStringLiteral("https://%1/zolb/").arg(host()); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
 // OpenSSH's sshd with a fresh host key and user key on a private port, serving SFTP to the
 // user running the tests. known_hosts() names its host key; otherKey() is one it does not accept.
 class SshServer

@@ -48,6 +48,8 @@ private slots:
     void queuedDocumentsGoAtStart();
     void withoutDestinationNothingIsQueued();
     void onlyDigitsNameTheRemoteFile();
+    void fetchBackCompares_data();
+    void fetchBackCompares();
 
 private:
     void configure(const test::TestFolder &folder, const QMap<QString, QString> &values);
@@ -56,6 +58,7 @@ private:
 
     std::unique_ptr<test::FtpServer> m_ftp;
     std::unique_ptr<test::SshServer> m_ssh;
+    std::unique_ptr<test::HttpsServer> m_https;
     QTemporaryDir m_files;
 };
 
@@ -65,6 +68,8 @@ void tst_Publication::initTestCase()
     QVERIFY2(m_ftp->isRunning(), "the FTP server (python3-pyftpdlib) did not start");
     m_ssh = std::make_unique<test::SshServer>();
     QVERIFY2(m_ssh->isRunning(), qPrintable(m_ssh->error()));
+    m_https = std::make_unique<test::HttpsServer>();
+    QVERIFY2(m_https->isRunning(), "the HTTPS server (python3, openssl) did not start");
     test::writeText(m_files.filePath(QStringLiteral("netrc")),
                     QStringLiteral("machine 127.0.0.1 login %1 password %2\n")
                         .arg(m_ftp->user(), m_ftp->password())
@@ -95,6 +100,10 @@ void tst_Publication::configureGood(const test::TestFolder &folder, const QStrin
         configure(folder, { { QStringLiteral("destino"), m_ftp->destination() },
                             { QStringLiteral("netrc"), m_files.filePath(QStringLiteral("netrc")) } });
         *publishedFolder = m_ftp->folder();
+    } else if (kind == QLatin1String("https")) {
+        configure(folder, { { QStringLiteral("destino"), m_https->destination() },
+                            { QStringLiteral("certificados"), m_https->certificate() } });
+        *publishedFolder = m_https->folder();
     } else {
         configure(folder, { { QStringLiteral("destino"), m_ssh->destination() },
                             { QStringLiteral("usuario"), test::SshServer::user() },
@@ -115,6 +124,7 @@ void tst_Publication::publishesAndReplaces_data()
     QTest::newRow("file:// folder") << QStringLiteral("file");
     QTest::newRow("ftp") << QStringLiteral("ftp");
     QTest::newRow("sftp") << QStringLiteral("sftp");
+    QTest::newRow("https (WebDAV)") << QStringLiteral("https");
 }
 
 void tst_Publication::publishesAndReplaces()
@@ -155,6 +165,7 @@ void tst_Publication::failureKeepsTheDocumentQueued_data()
     QTest::newRow("sftp unknown host") << QStringLiteral("sftp") << QStringLiteral("unknown") << QStringLiteral("hosts_conocidos");
     QTest::newRow("sftp missing folder") << QStringLiteral("sftp") << QStringLiteral("folder") << QStringLiteral("carpeta");
     QTest::newRow("file missing folder") << QStringLiteral("file") << QStringLiteral("folder") << QStringLiteral("no existe");
+    QTest::newRow("https unknown certificate") << QStringLiteral("https") << QStringLiteral("certificate") << QStringLiteral("certificado");
     QTest::newRow("password in zolb.ini") << QStringLiteral("ftp") << QStringLiteral("password") << QStringLiteral("contraseña");
 }
 
@@ -187,6 +198,9 @@ void tst_Publication::failureKeepsTheDocumentQueued()
         configure(folder, { { QStringLiteral("destino"), m_ftp->destination() },
                             { QStringLiteral("clave"), m_ftp->password() } });
         site = m_ftp->folder();
+    } else if (fault == QLatin1String("certificate")) {
+        configure(folder, { { QStringLiteral("destino"), m_https->destination() } });
+        site = m_https->folder();
     } else if (kind == QLatin1String("sftp")) {
         QMap<QString, QString> values { { QStringLiteral("destino"), m_ssh->destination() },
                                         { QStringLiteral("usuario"), test::SshServer::user() },
@@ -273,6 +287,42 @@ void tst_Publication::onlyDigitsNameTheRemoteFile()
     QVERIFY(!result.ok);
     QVERIFY(!result.message.isEmpty());
     QVERIFY(QDir(m_files.filePath(QStringLiteral("sitio"))).entryList(QDir::Files).filter(QStringLiteral("1.pdf")).isEmpty());
+}
+
+void tst_Publication::fetchBackCompares_data()
+{
+    QTest::addColumn<bool>("sameFolder");
+    QTest::newRow("the site serves what was sent") << true;
+    QTest::newRow("the destination is not the site's folder") << false;
+}
+
+// comprobar=si: the document is read back from https://<host>/zolb/<number>.pdf; a mismatch is a failure.
+void tst_Publication::fetchBackCompares()
+{
+    QFETCH(bool, sameFolder);
+    test::TestFolder folder;
+    QVERIFY(folder.isValid());
+    const QString target = sameFolder ? m_https->folder() : m_files.filePath(QStringLiteral("sitio"));
+    configure(folder, { { QStringLiteral("destino"), QUrl::fromLocalFile(target).toString() },
+                        { QStringLiteral("comprobar"), QStringLiteral("si") },
+                        { QStringLiteral("certificados"), m_https->certificate() } });
+    {
+        QSettings ini(folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("verificacion/host"), m_https->host());
+    }
+    static int serial = 0;
+    const QString number = QStringLiteral("2026121300003000%1").arg(++serial, 5, 10, QLatin1Char('0'));
+    writeDocument(folder, number);
+    output::PublicationService service(folder.session.database, folder.path());
+    service.publish(number);
+    waitIdle(service);
+    if (sameFolder) {
+        QCOMPARE(service.waitingCount(), 0);
+    } else {
+        QCOMPARE(service.waitingCount(), 1);
+        QVERIFY2(service.waiting().first().lastError.contains(QStringLiteral("no entrega el mismo archivo")),
+                 qPrintable(service.waiting().first().lastError));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Publication)
