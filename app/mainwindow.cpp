@@ -7,9 +7,11 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -144,6 +146,21 @@ void MainWindow::setDatabaseAvailable(bool available)
         if (button.screen && needsDatabase(*button.screen))
             m_positionActions.value(button.position)->setEnabled(available);
     }
+}
+
+void MainWindow::setPublicationsWaiting(int count)
+{
+    if (!m_publicationState) {
+        m_publicationState = new QLabel(this);
+        m_publicationState->setObjectName(QStringLiteral("publicacion"));
+        m_publicationState->setTextFormat(Qt::RichText);
+        connect(m_publicationState, &QLabel::linkActivated, this, [this] { showScreen(ScreenId::Publicacion); });
+        statusBar()->addPermanentWidget(m_publicationState);
+    }
+    m_publicationState->setText(QStringLiteral("<a href=\"publicacion\">Documentos por publicar: %1</a>").arg(count));
+    m_publicationState->setToolTip(count ? QStringLiteral("Clic para ver los documentos que aún no están en el sitio "
+                                                          "de verificación y reintentar")
+                                         : QStringLiteral("Todos los documentos están en el sitio de verificación"));
 }
 
 void MainWindow::pressToolbarPosition(int position)

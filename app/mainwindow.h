@@ -10,6 +10,7 @@
 #include <functional>
 
 class QMdiArea;
+class QLabel;
 class QMdiSubWindow;
 class QToolBar;
 
@@ -30,6 +31,9 @@ public:
     void registerScreen(ScreenId id, ScreenFactory factory);
     // Without a database only the screens that need none can be opened.
     void setDatabaseAvailable(bool available);
+    // The status line's count of documents not yet on the verification site; its link opens their list.
+    void setPublicationsWaiting(int count);
+    QLabel *publicationState() const { return m_publicationState; }
 
     // The toolbar dispatches on the position alone; separators do nothing.
     void pressToolbarPosition(int position);
@@ -56,6 +60,7 @@ private:
     Session &m_session;
     QMdiArea *m_mdiArea = nullptr;
     QToolBar *m_toolBar = nullptr;
+    QLabel *m_publicationState = nullptr;
     QMap<int, QAction *> m_positionActions;
     QHash<ScreenId, ScreenFactory> m_factories;
     QHash<ScreenId, QPointer<QMdiSubWindow>> m_openScreens;

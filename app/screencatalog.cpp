@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/session.h"
 #include "issue/expedicion.h"
+#include "output/publicacion.h"
 #include "output/reverso.h"
 #include "query/consulta.h"
 #include "query/impresion.h"
@@ -23,6 +24,7 @@ void registerScreens(MainWindow &window)
     window.registerScreen(ScreenId::Empresa, [](Session &s) { return new Empresa(s); });
     window.registerScreen(ScreenId::Consulta, [](Session &s) { return new Consulta(s); });
     window.registerScreen(ScreenId::Impresion, [](Session &s) { return new Impresion(s); });
+    window.registerScreen(ScreenId::Publicacion, [](Session &s) { return new output::Publicacion(s); });
 }
 
 } // namespace zolb

@@ -5,7 +5,7 @@ class QWidget;
 namespace zolb {
 
 // The child windows of the main window; each exists at most once.
-enum class ScreenId { Expedicion, Contratante, Conductores, Vehiculos, Empresa, Reverso, Consulta, Impresion };
+enum class ScreenId { Expedicion, Contratante, Conductores, Vehiculos, Empresa, Reverso, Consulta, Impresion, Publicacion };
 
 // How one screen reaches another: the main window, or a stand-in in tests.
 class ScreenHost

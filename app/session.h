@@ -9,7 +9,7 @@ namespace zolb {
 
 class Prompter;
 class ScreenHost;
-namespace output { class Printers; }
+namespace output { class Printers; class PublicationService; }
 
 // What every screen shares for the whole run. Screens hand each other records and answers
 // directly; nothing of one screen's work in progress lives here.
@@ -20,6 +20,7 @@ struct Session {
     // The main window: screens ask it to open, show or close another screen, never touching its widgets.
     ScreenHost *screens = nullptr;
     output::Printers *printers = nullptr; // the device list and the current device
+    output::PublicationService *publication = nullptr; // uploads to the verification site; none in most tests
 
     QString file(const QString &name) const { return QDir(ruta).filePath(name); }
 };

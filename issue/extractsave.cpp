@@ -13,6 +13,7 @@
 #include "output/drawingruns.h"
 #include "output/extractpage.h"
 #include "output/printers.h"
+#include "output/publicationservice.h"
 #include "output/qrstep.h"
 #include "store/datasource.h"
 
@@ -247,6 +248,10 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
     const bool placed = document.place();
     if (placed)
         saver.documentPlaced(number);
+    // In the background: the save is complete whatever the site answers. A document not placed is
+    // remade at the next start, and published then.
+    if (placed && session.publication)
+        session.publication->publish(number);
     QString ignored; // the program folder's copies of the last code are a convenience, not the document
     output::QrRun::publish(session.ruta, qr, &ignored);
 

@@ -2,13 +2,15 @@
 ZOLB_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql
-  libqrencode-dev
+  libqrencode-dev libcurl4-openssl-dev
   libpoppler-qt6-dev libzbar-dev
   fonts-liberation fonts-dejavu-core
 )
 # Only the tests read PDFs and QR codes back, and compare with outside encoders; they query the
-# database file with the stock sqlite3 shell and start a PostgreSQL server of their own.
-ZOLB_TEST_PACKAGES=(poppler-utils zbar-tools qrencode sqlite3 postgresql)
+# database file with the stock sqlite3 shell and start a PostgreSQL server of their own, and an FTP
+# an SFTP and an HTTPS server to publish to.
+ZOLB_TEST_PACKAGES=(poppler-utils zbar-tools qrencode sqlite3 postgresql
+  python3-pyftpdlib openssh-server openssh-client openssl)
 
 zolb_install_missing() {
   local missing=()

@@ -5,6 +5,7 @@
 #include "issue/extractsaver.h"
 #include "store/pendingdocuments.h"
 #include "output/installationsettings.h"
+#include "output/publicationservice.h"
 #include "store/extractrecord.h"
 
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QStorageInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -187,6 +189,51 @@ private slots:
         QCOMPARE(control(fresh, "Text1(0)")->text(), QStringLiteral("0002"));
         QVERIFY(control<QPlainTextEdit>(fresh, "Text1(2)")->toPlainText().isEmpty());
         QCOMPARE(fresh->grid()->driverCount(), 0);
+    }
+
+    // The save never waits for the verification site: a site that hangs leaves the document queued.
+    void aSavedExtractGoesToTheVerificationSite_data()
+    {
+        QTest::addColumn<bool>("siteAnswers");
+        QTest::newRow("folder of the site") << true;
+        QTest::newRow("server that never answers") << false;
+    }
+    void aSavedExtractGoesToTheVerificationSite()
+    {
+        QFETCH(bool, siteAnswers);
+        IssuingDesk desk;
+        QTemporaryDir site;
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        {
+            QSettings ini(desk.folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("publicacion/destino"),
+                         siteAnswers ? QUrl::fromLocalFile(site.path()).toString()
+                                     : QStringLiteral("ftp://127.0.0.1:%1/zolb/").arg(silent.serverPort()));
+            ini.setValue(QStringLiteral("publicacion/espera"), 1);
+        }
+        output::PublicationService service(desk.session().database, desk.folder.path());
+        desk.session().publication = &service;
+        issue::Expedicion *screen = desk.fill();
+        const QString number = control<QLabel>(screen, "Label2")->text();
+        desk.prompter().clear();
+
+        desk.grabar(screen);
+        QCOMPARE(desk.prompter().texts(), (QStringList { "Generado", "REGISTRO GUARDADO" }));
+        QCOMPARE(desk.rows(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isBusy(), 20000);
+        desk.session().publication = nullptr;
+        QFile pdf(desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf")));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        if (siteAnswers) {
+            QFile published(QDir(site.path()).filePath(number + QStringLiteral(".pdf")));
+            QVERIFY(published.open(QIODevice::ReadOnly));
+            QCOMPARE(published.readAll(), pdf.readAll());
+            QCOMPARE(service.waitingCount(), 0);
+        } else {
+            QCOMPARE(service.waitingCount(), 1);
+            QCOMPARE(service.waiting().first().nzolb, number);
+        }
     }
 
     void refusedSaveStoresNothing_data()
