@@ -84,16 +84,15 @@ ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record,
     advance.prepare(QStringLiteral("UPDATE cextracto SET consecutivo = ? WHERE rowid = (SELECT min(rowid) FROM cextracto)"));
     advance.addBindValue(consecutivo);
     bool advanced = advance.exec() && advance.numRowsAffected() == 1;
+    QString detail = advance.lastError().text();
     if (!advanced && advance.lastError().type() == QSqlError::NoError) {
         QSqlQuery create(db); // the counter row was missing
         create.prepare(QStringLiteral("INSERT INTO cextracto (consecutivo) VALUES (?)"));
         create.addBindValue(consecutivo);
         advanced = create.exec();
-        if (!advanced)
-            advance = create;
+        detail = create.lastError().text();
     }
     if (!advanced) {
-        const QString detail = advance.lastError().text();
         rollback();
         return fail(QStringLiteral("no se pudo avanzar el consecutivo"), detail);
     }
