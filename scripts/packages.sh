@@ -27,6 +27,12 @@ zolb_install_missing() {
 
 zolb_configure_and_build() {
   local build="$1"
-  [ -f "$build/build.ninja" ] || cmake -S "$ZOLB_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  local launcher=()
+  # Where ccache is installed, rebuilds of other checkouts of the project reuse its compiled files.
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="$ZOLB_ROOT" CCACHE_NOHASHDIR=1
+  fi
+  [ -f "$build/build.ninja" ] || cmake -S "$ZOLB_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
   cmake --build "$build" --parallel "$(nproc)"
 }
