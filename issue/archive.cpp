@@ -54,7 +54,8 @@ output::DatosExtracto storedExtractPage(const store::Database &database, const s
 }
 
 bool remakeDocument(const store::Database &database, const QString &ruta,
-                    const output::InstallationSettings &settings, const QString &nzolb, QString *problem)
+                    const output::InstallationSettings &settings, const QString &nzolb, QString *problem,
+                    const QString &why)
 {
     const std::optional<store::ExtractRecord> record = store::readExtract(database, nzolb);
     if (!record) {
@@ -73,7 +74,20 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
     output::DatosExtracto page = storedExtractPage(database, *record);
     page.qrCode = qr.image;
     ExtractDocument document(ruta, settings);
-    if (!document.prepare(page, qr.address) || !document.place()) {
+    if (!document.prepare(page, qr.address)) {
+        *problem = document.message();
+        return false;
+    }
+    // Recorded before the rename: a document in place always has its act.
+    QSqlDatabase db = database.connection();
+    QSqlError error;
+    if (!store::recordAct(db, store::ActKind::Publication, nzolb, store::publicationDetail(why), document.sha256(),
+                          &error)) {
+        document.discard();
+        *problem = QStringLiteral("no se pudo anotar el documento en el registro de actos: %1").arg(error.text());
+        return false;
+    }
+    if (!document.place()) {
         *problem = document.message();
         return false;
     }
@@ -88,7 +102,8 @@ RemakeReport remakePendingDocuments(const store::Database &database, const QStri
     RemakeReport report;
     for (const QString &nzolb : store::pendingDocuments(database.connection())) {
         QString problem;
-        if (remakeDocument(database, ruta, settings, nzolb, &problem))
+        if (remakeDocument(database, ruta, settings, nzolb, &problem,
+                           QStringLiteral("documento pendiente de un guardado interrumpido")))
             report.made.append(nzolb);
         else
             report.failures.append(QStringLiteral("%1: %2").arg(nzolb, problem));
@@ -118,7 +133,7 @@ QString remakeDocumentsAtStart(const store::Database &database, const QString &r
 
 bool ArchiveReport::sound() const
 {
-    if (storeFailed)
+    if (storeFailed || actsUnreadable || chainBreak)
         return false;
     for (const ArchiveFinding &finding : findings) {
         if (!finding.repaired)
@@ -135,18 +150,32 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
     ArchiveReport report;
     if (repair)
         output::removeAbandonedScratchFiles(QDir(ruta).filePath(output::kPdfFolder));
+    const store::ChainCheck chain = store::checkActChain(database.connection());
+    report.actsUnreadable = chain.readFailed;
+    report.acts = chain.entries;
+    report.chainBreak = chain.firstBreak;
     const QStringList numbers = storedNumbers(database, &report.storeFailed);
     const int total = int(numbers.size());
     const output::DocumentCheck checker; // one QR reader for the whole walk
     for (const QString &nzolb : numbers) {
+        const QString path = ExtractDocument::documentPath(ruta, nzolb);
         const QString address = output::verificationAddress(settings, output::QrHost::Save, nzolb);
-        const output::DocumentCheckResult check =
-            checker.check(ExtractDocument::documentPath(ruta, nzolb), nzolb, address);
+        const output::DocumentCheckResult check = checker.check(path, nzolb, address);
         ++report.checked;
-        if (!check) {
-            ArchiveFinding finding { nzolb, check.detail, false, {} };
+        QString problem = check ? QString() : check.detail;
+        QString why = QStringLiteral("documento defectuoso o ausente, rehecho por la verificación del archivo");
+        const auto recorded = chain.lastDocumentHash.constFind(nzolb);
+        if (recorded == chain.lastDocumentHash.cend()) {
+            ++report.withoutActs;
+        } else if (problem.isEmpty() && !recorded->isEmpty() && store::fileSha256(path) != *recorded) {
+            problem = QStringLiteral("el PDF fue alterado fuera del programa: no es el documento de su último acto "
+                                     "registrado");
+            why = QStringLiteral("documento alterado fuera del programa, rehecho por la verificación del archivo");
+        }
+        if (!problem.isEmpty()) {
+            ArchiveFinding finding { nzolb, problem, false, {} };
             if (repair)
-                finding.repaired = remakeDocument(database, ruta, settings, nzolb, &finding.repairProblem);
+                finding.repaired = remakeDocument(database, ruta, settings, nzolb, &finding.repairProblem, why);
             report.findings.append(finding);
             if (onFinding)
                 onFinding(finding);

@@ -77,6 +77,22 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
             if (repair)
                 out << QStringLiteral(", %1 rehechos").arg(result.findings.size() - unrepaired);
             out << QStringLiteral(".") << Qt::endl;
+            if (result.actsUnreadable)
+                out << QStringLiteral("No se pudo leer el registro de actos.") << Qt::endl;
+            else if (result.chainBreak)
+                out << QStringLiteral("Registro de actos ALTERADO: la cadena se rompe en la entrada %1 (%2). "
+                                      "Las entradas desde ahí no son fiables; conserve la base de datos como está "
+                                      "y compárela con una copia de seguridad.")
+                           .arg(result.chainBreak->seq)
+                           .arg(result.chainBreak->problem)
+                    << Qt::endl;
+            else
+                out << QStringLiteral("Registro de actos íntegro: %1 entradas encadenadas.").arg(result.acts) << Qt::endl;
+            if (result.withoutActs > 0)
+                out << QStringLiteral("%1 extractos no tienen actos registrados (guardados antes de llevarse el "
+                                      "registro).")
+                           .arg(result.withoutActs)
+                    << Qt::endl;
             status = result.sound() ? 0 : 1;
         }
     }

@@ -3,6 +3,7 @@
 #include "output/documentcheck.h"
 #include "output/extractpage.h"
 #include "output/pdfprinter.h"
+#include "store/actlog.h"
 
 #include <QDir>
 
@@ -58,6 +59,11 @@ bool ExtractDocument::prepare(const output::DatosExtracto &page, const QString &
             return fail(QStringLiteral("El documento PDF del extracto %1 salió defectuoso: %2")
                             .arg(page.numextracto, check.detail));
     }
+    // What is hashed is what the rename publishes: the file is not written again after this.
+    m_sha256 = store::fileSha256(m_pdf->scratchPath());
+    if (m_sha256.isEmpty())
+        return fail(QStringLiteral("No se pudo leer el documento PDF del extracto %1 para registrar su huella.")
+                        .arg(page.numextracto));
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
     // The route as the page drew it (its line-break rule applied), for the screen's route box.
     QString routeAsDrawn() const { return m_routeAsDrawn; }
     QString path() const;
+    // The SHA-256 of the finished document, once prepared; the record of acts keeps it.
+    QString sha256() const { return m_sha256; }
 
     // ruta/pdf/<number>.pdf.
     static QString documentPath(const QString &ruta, const QString &number);
@@ -48,6 +50,7 @@ private:
     QString m_path;
     QString m_routeAsDrawn;
     QString m_message;
+    QString m_sha256;
     output::DocumentCheck m_check;
     bool m_checked = true;
 };

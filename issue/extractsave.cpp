@@ -204,7 +204,7 @@ bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationS
         output::DatosExtracto page;
         if (!prepareDocument(document, record, qr, page))
             return false;
-        switch (saver.storeNew(record, *counter, *consecutivo)) {
+        switch (saver.storeNew(record, *counter, *consecutivo, document.sha256())) {
         case ExtractSaver::Outcome::Saved:
             finish(page, qr, document, saver);
             return true;
@@ -243,7 +243,7 @@ bool ExtractSave::storeModification(const output::InstallationSettings &settings
     if (!prepareDocument(document, record, qr, page))
         return false;
     ExtractSaver saver(session.database);
-    if (saver.storeModification(form.numero, record) != ExtractSaver::Outcome::Saved) {
+    if (saver.storeModification(form.numero, record, document.sha256()) != ExtractSaver::Outcome::Saved) {
         refuse(saver.message());
         return false;
     }

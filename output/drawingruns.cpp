@@ -30,6 +30,16 @@ QString DrawingRuns::reprintPdfName(const QString &numextracto)
     return numextracto + QStringLiteral("-reimpresion");
 }
 
+QString DrawingRuns::currentPrinterName()
+{
+    return printers().currentName();
+}
+
+bool DrawingRuns::currentIsBuiltInPdf()
+{
+    return printers().isBuiltInPdf(printers().currentIndex());
+}
+
 void DrawingRuns::cancelled()
 {
     if (m_session.prompter)

@@ -42,6 +42,11 @@ public:
     // verification address points to always shows the stored extract.
     static QString reprintPdfName(const QString &numextracto);
 
+    // The device the last reprint went to, and whether it was the built-in PDF device (which
+    // files it under reprintPdfName).
+    QString currentPrinterName();
+    bool currentIsBuiltInPdf();
+
 private:
     Printers &printers();
     void cancelled();
