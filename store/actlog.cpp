@@ -232,7 +232,11 @@ ChainCheck checkActChain(const QSqlDatabase &db)
         const ActEntry entry = entryFrom(query);
         ++check.entries;
         if (entry.seq != expectedSeq)
-            breakAt(entry.seq, QStringLiteral("faltan las entradas %1 a %2: fueron borradas").arg(expectedSeq).arg(entry.seq - 1));
+            breakAt(entry.seq, entry.seq == expectedSeq + 1
+                                   ? QStringLiteral("falta la entrada %1: fue borrada").arg(expectedSeq)
+                                   : QStringLiteral("faltan las entradas %1 a %2: fueron borradas")
+                                         .arg(expectedSeq)
+                                         .arg(entry.seq - 1));
         else if (entry.hashAnterior != previousHash)
             breakAt(entry.seq, QStringLiteral("no enlaza con la entrada anterior"));
         else if (entryHash(entry) != entry.hash)
