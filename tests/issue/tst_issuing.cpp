@@ -3,6 +3,7 @@
 #include "app/defaultpictures.h"
 #include "issue/extractsaver.h"
 #include "output/installationsettings.h"
+#include "store/actlog.h"
 #include "store/extractrecord.h"
 
 #include <QClipboard>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSqlQuery>
+#include <QSysInfo>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -121,6 +124,7 @@ struct IssuingDesk : IssueDesk {
     void checkNothingStored(issue::Expedicion *screen)
     {
         QCOMPARE(rows(), 0);
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM registro_actos")).toInt(), 0);
         QCOMPARE(counter(), QStringLiteral("0000"));
         QCOMPARE(QDir(folder.file(QStringLiteral("pdf"))).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(issue(), screen);
@@ -186,6 +190,50 @@ private slots:
         QCOMPARE(control(fresh, "Text1(0)")->text(), QStringLiteral("0002"));
         QVERIFY(control<QPlainTextEdit>(fresh, "Text1(2)")->toPlainText().isEmpty());
         QCOMPARE(fresh->grid()->driverCount(), 0);
+    }
+
+    void issueAndModificationAreRecordedAsChainedActs()
+    {
+        IssuingDesk desk;
+        issue::Expedicion *screen = desk.fill();
+        const QString number = control<QLabel>(screen, "Label2")->text();
+        desk.grabar(screen);
+        QTRY_VERIFY(desk.issue() && desk.issue() != screen);
+
+        // The same extract handed back for a modification, with another route.
+        desk.window.closeScreen(ScreenId::Expedicion);
+        QTRY_VERIFY(!desk.issue());
+        desk.session().modo = 1;
+        desk.session().numextracto = number;
+        screen = desk.fill();
+        auto *route = control<QPlainTextEdit>(screen, "Text1(2)");
+        route->clear();
+        typeText(route, QStringLiteral("bogota - neiva"));
+        desk.prompter().clear();
+        desk.grabar(screen);
+        QCOMPARE(desk.prompter().texts(), (QStringList { "Generado", "REGISTRO GUARDADO" }));
+
+        const auto acts = store::actsOf(desk.session().database.connection(), number);
+        QVERIFY(acts);
+        QCOMPARE(acts->size(), 2);
+        QCOMPARE(acts->at(0).acto, QStringLiteral("EXPEDICION"));
+        QCOMPARE(acts->at(1).acto, QStringLiteral("MODIFICACION"));
+        QCOMPARE(acts->at(1).hashAnterior, acts->at(0).hash);
+        QCOMPARE(acts->at(1).equipo, QSysInfo::machineHostName());
+        QVERIFY(!acts->at(1).usuario.isEmpty());
+        QVERIFY(QDateTime::fromString(acts->at(1).momento, Qt::ISODateWithMs).isValid());
+        QCOMPARE(store::describeDetail(acts->at(1)), QStringLiteral("destino_ct: \"BOGOTA - TUNJA\" → \"BOGOTA - NEIVA\""));
+        // The document in place is the one the last act produced.
+        const QString pdf = desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf"));
+        QCOMPARE(store::fileSha256(pdf), acts->at(1).sha256Pdf);
+        const store::ChainCheck chain = store::checkActChain(desk.session().database.connection());
+        QCOMPARE(chain.entries, 2);
+        QVERIFY(!chain.firstBreak);
+        // The store refuses to rewrite an entry.
+        QSqlQuery edit(desk.session().database.connection());
+        QVERIFY(!edit.exec(QStringLiteral("UPDATE registro_actos SET usuario = 'otro'")));
+        QVERIFY(!edit.exec(QStringLiteral("DELETE FROM registro_actos")));
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT count(*) FROM registro_actos")).toInt(), 2);
     }
 
     void refusedSaveStoresNothing_data()
