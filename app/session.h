@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QString>
 
+#include <memory>
+
 namespace zolb {
 
 class Prompter;
 class ScreenHost;
-namespace output { class Printers; }
+namespace output { class Printers; class PdfSigner; }
 
 // The state the screens share for the whole run; nothing of it is stored.
 struct Session {
@@ -30,6 +32,7 @@ struct Session {
     Prompter *prompter = nullptr;
     ScreenHost *screens = nullptr;
     output::Printers *printers = nullptr; // the device list and the current device
+    std::shared_ptr<output::PdfSigner> signer; // the office's certificate, opened once per run
 
     QString file(const QString &name) const { return QDir(ruta).filePath(name); }
 };

@@ -5,6 +5,7 @@
 #include "issue/pagevalues.h"
 #include "output/documentcheck.h"
 #include "output/pdfprinter.h"
+#include "output/pdfsigner.h"
 #include "output/qrrun.h"
 #include "output/scratchpdf.h"
 #include "store/pendingdocuments.h"
@@ -74,6 +75,20 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
     output::DatosExtracto page = storedExtractPage(database, *record);
     page.qrCode = qr.image;
     ExtractDocument document(ruta, settings);
+    // Nobody is asked here: an unattended run takes the certificate's password from the environment.
+    std::unique_ptr<output::PdfSigner> signer;
+    if (!settings.certificateFile.isEmpty()) {
+        if (!qEnvironmentVariableIsSet(output::kCertificatePasswordVariable)) {
+            *problem = QStringLiteral("el documento debe firmarse y falta la clave del certificado en la variable %1")
+                           .arg(QLatin1String(output::kCertificatePasswordVariable));
+            return false;
+        }
+        signer = output::PdfSigner::load(settings.certificateFile,
+                                         qEnvironmentVariable(output::kCertificatePasswordVariable), problem);
+        if (!signer)
+            return false;
+        document.setSigner(signer.get());
+    }
     if (!document.prepare(page, qr.address)) {
         *problem = document.message();
         return false;
@@ -145,7 +160,8 @@ bool ArchiveReport::sound() const
 ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
                            const output::InstallationSettings &settings, bool repair,
                            const std::function<void(int done, int total)> &progress,
-                           const std::function<void(const ArchiveFinding &)> &onFinding)
+                           const std::function<void(const ArchiveFinding &)> &onFinding,
+                           const std::function<void(const QString &, const output::SignatureState &)> &onSignature)
 {
     ArchiveReport report;
     if (repair)
@@ -164,6 +180,15 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
         ++report.checked;
         QString problem = check ? QString() : check.detail;
         QString why = QStringLiteral("documento defectuoso o ausente, rehecho por la verificación del archivo");
+        if (check) {
+            const output::SignatureState signature = output::readSignature(path);
+            if (signature.status == output::SignatureState::Unsigned)
+                ++report.unsigned_;
+            else if (signature.status != output::SignatureState::Valid)
+                problem = QStringLiteral("su firma digital no vale: %1").arg(signature.detail);
+            if (onSignature)
+                onSignature(nzolb, signature);
+        }
         const auto recorded = chain.lastDocumentHash.constFind(nzolb);
         if (recorded == chain.lastDocumentHash.cend()) {
             ++report.withoutActs;

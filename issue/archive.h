@@ -2,6 +2,7 @@
 
 #include "output/datosextracto.h"
 #include "output/installationsettings.h"
+#include "output/pdfsigner.h"
 #include "store/database.h"
 #include "store/actlog.h"
 #include "store/extractrecord.h"
@@ -54,19 +55,22 @@ struct ArchiveReport {
     std::optional<store::ChainBreak> chainBreak;
     bool actsUnreadable = false;
     int withoutActs = 0;
+    int unsigned_ = 0; // documents made without a certificate
     // True when every extract has a whole, correct document (after any repair) and the record of
     // acts holds together.
     bool sound() const;
 };
 
 // Walks every stored extract: its PDF exists, opens, shows its number, carries a QR code that
-// decodes to its own address and is, byte for byte, the document of its last recorded act; and
+// decodes to its own address, carries a signature that holds (when it was signed) and is, byte for byte, the document of its last recorded act; and
 // checks the chain of the record of acts. With repair, remakes each document that fails from its
 // stored row (a broken chain cannot be repaired: it is evidence).
 // progress(done, total) is called as it goes; onFinding for each extract that failed.
 ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
                            const output::InstallationSettings &settings, bool repair,
                            const std::function<void(int done, int total)> &progress = {},
-                           const std::function<void(const ArchiveFinding &)> &onFinding = {});
+                           const std::function<void(const ArchiveFinding &)> &onFinding = {},
+                           const std::function<void(const QString &nzolb, const output::SignatureState &)>
+                               &onSignature = {});
 
 } // namespace zolb::issue

@@ -53,6 +53,14 @@ bool ExtractDocument::prepare(const output::DatosExtracto &page, const QString &
                         : drawn.error);
     if (!m_pdf->finish())
         return fail(m_pdf->errorString());
+    if (m_signer) {
+        QString problem;
+        const QByteArray signedPdf = m_signer->sign(m_pdf->contents(), &problem);
+        if (signedPdf.isEmpty())
+            return fail(QStringLiteral("No se pudo firmar el documento del extracto %1: %2").arg(page.numextracto, problem));
+        if (!m_pdf->replaceContents(signedPdf))
+            return fail(m_pdf->errorString());
+    }
     if (m_checked) {
         const output::DocumentCheckResult check = m_check.check(m_pdf->scratchPath(), page.numextracto, address);
         if (!check)

@@ -3,6 +3,7 @@
 #include "output/datosextracto.h"
 #include "output/documentcheck.h"
 #include "output/installationsettings.h"
+#include "output/pdfsigner.h"
 #include "output/scratchpdf.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ public:
     // The check reads the finished file back: it opens as a PDF, shows its number, and its QR code
     // decodes to address. On by default; the benchmark compares a save without it.
     void setChecked(bool checked) { m_checked = checked; }
+    // Signs the document before it is checked; none: it is made unsigned.
+    void setSigner(const output::PdfSigner *signer) { m_signer = signer; }
 
     // page.qrCode must be the code of address. False with message().
     bool prepare(const output::DatosExtracto &page, const QString &address);
@@ -53,6 +56,7 @@ private:
     QString m_sha256;
     output::DocumentCheck m_check;
     bool m_checked = true;
+    const output::PdfSigner *m_signer = nullptr;
 };
 
 } // namespace zolb::issue

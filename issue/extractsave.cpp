@@ -12,6 +12,7 @@
 #include "issue/pagevalues.h"
 #include "output/drawingruns.h"
 #include "output/extractpage.h"
+#include "output/pdfsigner.h"
 #include "output/printers.h"
 #include "output/qrstep.h"
 #include "store/datasource.h"
@@ -104,7 +105,45 @@ bool ExtractSave::run()
         refuse(settings.problem);
         return false;
     }
+    // The certificate is opened before anything is made, so a wrong password stops the save untouched.
+    m_signer = nullptr;
+    if (const QString &certificate = settings.settings->certificateFile; !certificate.isEmpty()) {
+        m_signer = openSigner(certificate);
+        if (!m_signer)
+            return false;
+    }
     return session.modo == 1 ? storeModification(*settings.settings) : storeNew(form, *settings.settings);
+}
+
+const output::PdfSigner *ExtractSave::openSigner(const QString &certificateFile)
+{
+    Session &session = m_screen.session();
+    if (session.signer && session.signer->path() == certificateFile) {
+        if (const QString problem = session.signer->validityProblem(); !problem.isEmpty()) {
+            refuse(problem + QStringLiteral("\nNo se guardó nada."));
+            return nullptr;
+        }
+        return session.signer.get();
+    }
+    QString password = qEnvironmentVariable(output::kCertificatePasswordVariable);
+    if (!qEnvironmentVariableIsSet(output::kCertificatePasswordVariable)) {
+        const std::optional<QString> typed = session.prompter->secret(
+            &m_screen, QStringLiteral("Clave del certificado de firma %1:").arg(QDir::toNativeSeparators(certificateFile)),
+            QStringLiteral("FIRMA ELECTRONICA"));
+        if (!typed) {
+            refuse(QStringLiteral("Sin la clave del certificado no se puede firmar el extracto. No se guardó nada."));
+            return nullptr;
+        }
+        password = *typed;
+    }
+    QString problem;
+    std::unique_ptr<output::PdfSigner> opened = output::PdfSigner::load(certificateFile, password, &problem);
+    if (!opened) {
+        refuse(problem + QStringLiteral("\nNo se guardó nada."));
+        return nullptr;
+    }
+    session.signer = std::move(opened);
+    return session.signer.get();
 }
 
 // The consecutive after the stored counter, which another program may have moved since the screen
@@ -171,6 +210,7 @@ bool ExtractSave::prepareDocument(ExtractDocument &document, const store::Extrac
     page = pageOf(record);
     page.qrCode = qr.image;
     document.setChecked(m_documentChecked);
+    document.setSigner(m_signer);
     if (document.prepare(page, qr.address))
         return true;
     refuse(document.message() + QStringLiteral("\nNo se guardó el extracto."));
