@@ -247,6 +247,8 @@ private slots:
         QString output;
         QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &output), 0);
         QVERIFY2(output.contains(QStringLiteral("Registro de actos íntegro: 2 entradas encadenadas.")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("2 extractos sin firma digital (zolb.ini no nombra un certificado")),
+                 qPrintable(output));
 
         // One byte of the binary comment under the header: the PDF still opens and reads as before.
         const QString edited = office.pdfFolder() + QStringLiteral("/") + kPrefix + QStringLiteral("0002.pdf");
