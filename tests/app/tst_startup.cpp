@@ -45,7 +45,7 @@ private slots:
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral("SELECT consecutivo FROM cextracto")) && query.next());
         QCOMPARE(query.value(0).toString(), QStringLiteral("0000"));
-        QCOMPARE(db.tables().size(), 7); // the six of the extracts and the documents still to be made
+        QCOMPARE(db.tables().size(), 8); // the six of the extracts, the documents still to be made, the record of acts
     }
 
     void foreignFileKeepsTheProgramRunningAndTheFileIntact()
