@@ -124,22 +124,31 @@ struct SigningDesk : IssueDesk {
     {
         return folder.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt();
     }
-    QString verify(int *exitCode)
+    // "zolb --verificar [--reparar]"; a repair signs with the password taken from the environment.
+    QString verify(int *exitCode, const QString &repairPassword = QString())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ZOLB_RUTA"), folder.path());
-        return run(QStringLiteral(ZOLB_EXECUTABLE), { QStringLiteral("--verificar") }, exitCode, environment);
+        QStringList arguments { QStringLiteral("--verificar") };
+        if (!repairPassword.isEmpty()) {
+            environment.insert(QStringLiteral("ZOLB_CLAVE_CERTIFICADO"), repairPassword);
+            arguments << QStringLiteral("--reparar");
+        }
+        return run(QStringLiteral(ZOLB_EXECUTABLE), arguments, exitCode, environment);
     }
 };
 
-void flipOneByte(const QString &path, qint64 fromEnd)
+// One byte of the binary comment under the header: the page still opens and reads as before, so only
+// the signature can tell.
+void flipOneByte(const QString &path)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(file.size() / 2 - fromEnd));
-    const char was = file.read(1).at(0);
-    QVERIFY(file.seek(file.size() / 2 - fromEnd));
-    file.write(QByteArray(1, char(was ^ 0x20)));
+    const QByteArray head = file.read(64);
+    const qsizetype comment = head.indexOf("\n%") + 2;
+    QVERIFY2(comment > 2 && uchar(head.at(comment)) >= 0x80, head.constData());
+    QVERIFY(file.seek(comment));
+    file.write(QByteArray(1, char(head.at(comment) ^ 0x01)));
 }
 
 } // namespace
@@ -185,14 +194,24 @@ private slots:
         QVERIFY2(verified.contains(first + QStringLiteral(": firma válida de TRANSPORTES ANDINOS")), qPrintable(verified));
         QVERIFY2(verified.contains(second + QStringLiteral(": firma válida de TRANSPORTES ANDINOS")), qPrintable(verified));
 
-        flipOneByte(desk.pdf(second), 0);
+        flipOneByte(desk.pdf(second));
         const QString after = run(QStringLiteral("pdfsig"), { desk.pdf(second) });
-        QVERIFY2(!after.contains(QStringLiteral("Signature is Valid")), qPrintable(after));
+        QVERIFY2(after.contains(QStringLiteral("Signature Validation: Digest Mismatch.")), qPrintable(after));
         verified = desk.verify(&code);
         QCOMPARE(code, 1);
-        QVERIFY2(verified.contains(second + QStringLiteral(": ")) && !verified.contains(second + QStringLiteral(": firma válida")),
+        QVERIFY2(verified.contains(second + QStringLiteral(": firma NO válida (el documento cambió después de firmarse), "
+                                                           "firmado por TRANSPORTES ANDINOS")),
                  qPrintable(verified));
+        QVERIFY2(verified.contains(second + QStringLiteral(": su firma digital no vale")), qPrintable(verified));
         QVERIFY2(verified.contains(first + QStringLiteral(": firma válida")), qPrintable(verified));
+
+        // Unattended, the repair makes the document again and signs it with the password from the environment.
+        verified = desk.verify(&code, kPassword);
+        QCOMPARE(code, 0);
+        verified = desk.verify(&code);
+        QCOMPARE(code, 0);
+        QVERIFY2(verified.contains(second + QStringLiteral(": firma válida de TRANSPORTES ANDINOS")), qPrintable(verified));
+        QVERIFY2(verified.contains(QStringLiteral("Registro de actos íntegro: 3 entradas encadenadas.")), qPrintable(verified));
     }
 
     void aCertificateThatCannotSignStopsTheSave_data()
