@@ -183,7 +183,7 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
         if (check) {
             const output::SignatureState signature = output::readSignature(path);
             if (signature.status == output::SignatureState::Unsigned)
-                ++report.unsigned_;
+                ++report.unsignedDocuments;
             else if (signature.status != output::SignatureState::Valid)
                 problem = QStringLiteral("su firma digital no vale: %1").arg(signature.detail);
             if (onSignature)

@@ -55,7 +55,7 @@ struct ArchiveReport {
     std::optional<store::ChainBreak> chainBreak;
     bool actsUnreadable = false;
     int withoutActs = 0;
-    int unsigned_ = 0; // documents made without a certificate
+    int unsignedDocuments = 0; // documents made without a certificate
     // True when every extract has a whole, correct document (after any repair) and the record of
     // acts holds together.
     bool sound() const;

@@ -97,9 +97,9 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
                     << Qt::endl;
             else
                 out << QStringLiteral("Registro de actos íntegro: %1 entradas encadenadas.").arg(result.acts) << Qt::endl;
-            if (result.unsigned_ > 0)
+            if (result.unsignedDocuments > 0)
                 out << QStringLiteral("%1 extractos sin firma digital%2.")
-                           .arg(result.unsigned_)
+                           .arg(result.unsignedDocuments)
                            .arg(settings.settings->certificateFile.isEmpty()
                                     ? QStringLiteral(" (zolb.ini no nombra un certificado en [firma] certificado)")
                                     : QString())
