@@ -1,6 +1,7 @@
 #include "app/prompter.h"
 
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,6 +39,19 @@ bool MessageBoxPrompter::question(QWidget *parent, const QString &text, MessageI
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> MessageBoxPrompter::secret(QWidget *parent, const QString &prompt, const QString &title)
+{
+    QInputDialog dialog(parent);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setWindowTitle(titleOrDefault(title));
+    dialog.setLabelText(prompt);
+    dialog.setOkButtonText(QStringLiteral("Aceptar"));
+    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 std::optional<QString> MessageBoxPrompter::input(QWidget *parent, const QString &prompt, const QString &title)

@@ -25,6 +25,11 @@ public:
                           const QString &title = QString()) = 0;
     // An input box; nothing when cancelled.
     virtual std::optional<QString> input(QWidget *parent, const QString &prompt, const QString &title) = 0;
+    // An input box whose text is masked as it is typed (a password); nothing when cancelled.
+    virtual std::optional<QString> secret(QWidget *parent, const QString &prompt, const QString &title)
+    {
+        return input(parent, prompt, title);
+    }
 };
 
 class MessageBoxPrompter final : public Prompter
@@ -35,6 +40,7 @@ public:
     bool question(QWidget *parent, const QString &text, MessageIcon icon = MessageIcon::None,
                   const QString &title = QString()) override;
     std::optional<QString> input(QWidget *parent, const QString &prompt, const QString &title) override;
+    std::optional<QString> secret(QWidget *parent, const QString &prompt, const QString &title) override;
 };
 
 } // namespace zolb

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QString>
 
+#include <memory>
+
 namespace zolb {
 
 class Prompter;
 class ScreenHost;
-namespace output { class Printers; class PublicationService; }
+namespace output { class Printers; class PublicationService; class PdfSigner; }
 
 // What every screen shares for the whole run. Screens hand each other records and answers
 // directly; nothing of one screen's work in progress lives here.
@@ -21,6 +23,7 @@ struct Session {
     ScreenHost *screens = nullptr;
     output::Printers *printers = nullptr; // the device list and the current device
     output::PublicationService *publication = nullptr; // uploads to the verification site; none in most tests
+    std::shared_ptr<output::PdfSigner> signer; // the office's certificate, opened once per run
 
     QString file(const QString &name) const { return QDir(ruta).filePath(name); }
 };

@@ -10,6 +10,7 @@
 #include "issue/extractsave.h"
 #include "output/documentcheck.h"
 #include "output/installationsettings.h"
+#include "output/pdfsigner.h"
 #include "output/verification.h"
 #include "store/database.h"
 #include "store/serverdatabase.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -99,6 +101,26 @@ double timeSaves(const std::function<void(const QString &ruta)> &configure, bool
     return median;
 }
 
+// A throwaway self-signed certificate with a 2048-bit RSA key, as a PKCS#12 file in folder; empty when
+// the openssl tool is missing.
+QString makeCertificate(const QString &folder, const QString &password)
+{
+    const QString key = QDir(folder).filePath(QStringLiteral("firma.key"));
+    const QString certificate = QDir(folder).filePath(QStringLiteral("firma.crt"));
+    const QString p12 = QDir(folder).filePath(QStringLiteral("firma.p12"));
+    auto openssl = [](const QStringList &arguments) {
+        QProcess tool;
+        tool.setStandardOutputFile(QProcess::nullDevice());
+        tool.setStandardErrorFile(QProcess::nullDevice());
+        tool.start(QStringLiteral("openssl"), arguments);
+        return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    };
+    const bool made = openssl({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certificate,
+                                "-days", "30", "-subj", "/CN=TRANSPORTES DE PRUEBA" })
+        && openssl({ "pkcs12", "-export", "-inkey", key, "-in", certificate, "-out", p12, "-passout", "pass:" + password });
+    return made ? p12 : QString();
+}
+
 Register saveSection("save", [] {
     QString document;
     QFile::remove(QDir::temp().filePath(QStringLiteral("zolb-bench-check.pdf")));
@@ -107,6 +129,32 @@ Register saveSection("save", [] {
     report(QStringLiteral("complete save, built-in QR, document checked"), checked, QStringLiteral("ms"), 50);
     report(QStringLiteral("complete save, built-in QR, document not checked"), unchecked, QStringLiteral("ms"), 50);
     std::printf("%-60s %10.3f ms\n", "  difference (the check inside the save)", checked - unchecked);
+    QTemporaryDir certificates;
+    const QString password = QStringLiteral("clave-bench");
+    const QString p12 = makeCertificate(certificates.path(), password);
+    if (p12.isEmpty()) {
+        std::printf("  (signed save not measured: the openssl tool is missing)\n");
+    } else {
+        qputenv("ZOLB_CLAVE_CERTIFICADO", password.toUtf8());
+        const double signedSave = timeSaves([&p12](const QString &ruta) {
+            QSettings(QDir(ruta).filePath(QStringLiteral("zolb.ini")), QSettings::IniFormat)
+                .setValue(QStringLiteral("firma/certificado"), p12);
+        });
+        qunsetenv("ZOLB_CLAVE_CERTIFICADO");
+        const double unsignedSave = timeSaves([](const QString &) {});
+        report(QStringLiteral("complete save, signed with RSA 2048 (PAdES)"), signedSave, QStringLiteral("ms"), 50);
+        report(QStringLiteral("complete save, unsigned (same run)"), unsignedSave, QStringLiteral("ms"), 50);
+        report(QStringLiteral("  signing's share of the save"), signedSave - unsignedSave, QStringLiteral("ms"), 5);
+        // The same work alone, free of the rest of the save's noise: one extract's PDF signed in memory.
+        QString problem;
+        const std::unique_ptr<output::PdfSigner> signer = output::PdfSigner::load(p12, password, &problem);
+        QFile made(document);
+        if (signer && made.open(QIODevice::ReadOnly)) {
+            const QByteArray pdf = made.readAll();
+            report(QStringLiteral("  signing one extract's PDF alone (PoDoFo + OpenSSL)"),
+                   medianMs(30, [&] { signer->sign(pdf, &problem); }), QStringLiteral("ms"), 5);
+        }
+    }
     report(QStringLiteral("document check alone (PDF opened, number, QR decoded)"),
            medianMs(30, [&] { benchCheckDocument(document); }), QStringLiteral("ms"), 5);
     QFile::remove(document);

@@ -5,6 +5,7 @@
 #include "issue/pagevalues.h"
 #include "output/documentcheck.h"
 #include "output/pdfprinter.h"
+#include "output/pdfsigner.h"
 #include "output/qrrun.h"
 #include "output/scratchpdf.h"
 #include "store/pendingdocuments.h"
@@ -54,7 +55,8 @@ output::DatosExtracto storedExtractPage(const store::Database &database, const s
 }
 
 bool remakeDocument(const store::Database &database, const QString &ruta,
-                    const output::InstallationSettings &settings, const QString &nzolb, QString *problem)
+                    const output::InstallationSettings &settings, const QString &nzolb, QString *problem,
+                    const QString &why)
 {
     const std::optional<store::ExtractRecord> record = store::readExtract(database, nzolb);
     if (!record) {
@@ -73,7 +75,34 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
     output::DatosExtracto page = storedExtractPage(database, *record);
     page.qrCode = qr.image;
     ExtractDocument document(ruta, settings);
-    if (!document.prepare(page, qr.address) || !document.place()) {
+    // Nobody is asked here: an unattended run takes the certificate's password from the environment.
+    std::unique_ptr<output::PdfSigner> signer;
+    if (!settings.certificateFile.isEmpty()) {
+        if (!qEnvironmentVariableIsSet(output::kCertificatePasswordVariable)) {
+            *problem = QStringLiteral("el documento debe firmarse y falta la clave del certificado en la variable %1")
+                           .arg(QLatin1String(output::kCertificatePasswordVariable));
+            return false;
+        }
+        signer = output::PdfSigner::load(settings.certificateFile,
+                                         qEnvironmentVariable(output::kCertificatePasswordVariable), problem);
+        if (!signer)
+            return false;
+        document.setSigner(signer.get());
+    }
+    if (!document.prepare(page, qr.address)) {
+        *problem = document.message();
+        return false;
+    }
+    // Recorded before the rename: a document in place always has its act.
+    QSqlDatabase db = database.connection();
+    QSqlError error;
+    if (!store::recordAct(db, store::ActKind::Publication, nzolb, store::publicationDetail(why), document.sha256(),
+                          &error)) {
+        document.discard();
+        *problem = QStringLiteral("no se pudo anotar el documento en el registro de actos: %1").arg(error.text());
+        return false;
+    }
+    if (!document.place()) {
         *problem = document.message();
         return false;
     }
@@ -88,7 +117,8 @@ RemakeReport remakePendingDocuments(const store::Database &database, const QStri
     RemakeReport report;
     for (const QString &nzolb : store::pendingDocuments(database.connection())) {
         QString problem;
-        if (remakeDocument(database, ruta, settings, nzolb, &problem))
+        if (remakeDocument(database, ruta, settings, nzolb, &problem,
+                           QStringLiteral("documento pendiente de un guardado interrumpido")))
             report.made.append(nzolb);
         else
             report.failures.append(QStringLiteral("%1: %2").arg(nzolb, problem));
@@ -118,7 +148,7 @@ QString remakeDocumentsAtStart(const store::Database &database, const QString &r
 
 bool ArchiveReport::sound() const
 {
-    if (storeFailed)
+    if (storeFailed || actsUnreadable || chainBreak)
         return false;
     for (const ArchiveFinding &finding : findings) {
         if (!finding.repaired)
@@ -130,23 +160,47 @@ bool ArchiveReport::sound() const
 ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
                            const output::InstallationSettings &settings, bool repair,
                            const std::function<void(int done, int total)> &progress,
-                           const std::function<void(const ArchiveFinding &)> &onFinding)
+                           const std::function<void(const ArchiveFinding &)> &onFinding,
+                           const std::function<void(const QString &, const output::SignatureState &)> &onSignature)
 {
     ArchiveReport report;
     if (repair)
         output::removeAbandonedScratchFiles(QDir(ruta).filePath(output::kPdfFolder));
+    const store::ChainCheck chain = store::checkActChain(database.connection());
+    report.actsUnreadable = chain.readFailed;
+    report.acts = chain.entries;
+    report.chainBreak = chain.firstBreak;
     const QStringList numbers = storedNumbers(database, &report.storeFailed);
     const int total = int(numbers.size());
     const output::DocumentCheck checker; // one QR reader for the whole walk
     for (const QString &nzolb : numbers) {
+        const QString path = ExtractDocument::documentPath(ruta, nzolb);
         const QString address = output::verificationAddress(settings, output::QrHost::Save, nzolb);
-        const output::DocumentCheckResult check =
-            checker.check(ExtractDocument::documentPath(ruta, nzolb), nzolb, address);
+        const output::DocumentCheckResult check = checker.check(path, nzolb, address);
         ++report.checked;
-        if (!check) {
-            ArchiveFinding finding { nzolb, check.detail, false, {} };
+        QString problem = check ? QString() : check.detail;
+        QString why = QStringLiteral("documento defectuoso o ausente, rehecho por la verificación del archivo");
+        if (check) {
+            const output::SignatureState signature = output::readSignature(path);
+            if (signature.status == output::SignatureState::Unsigned)
+                ++report.unsignedDocuments;
+            else if (signature.status != output::SignatureState::Valid)
+                problem = QStringLiteral("su firma digital no vale: %1").arg(signature.detail);
+            if (onSignature)
+                onSignature(nzolb, signature);
+        }
+        const auto recorded = chain.lastDocumentHash.constFind(nzolb);
+        if (recorded == chain.lastDocumentHash.cend()) {
+            ++report.withoutActs;
+        } else if (problem.isEmpty() && !recorded->isEmpty() && store::fileSha256(path) != *recorded) {
+            problem = QStringLiteral("el PDF fue alterado fuera del programa: no es el documento de su último acto "
+                                     "registrado");
+            why = QStringLiteral("documento alterado fuera del programa, rehecho por la verificación del archivo");
+        }
+        if (!problem.isEmpty()) {
+            ArchiveFinding finding { nzolb, problem, false, {} };
             if (repair)
-                finding.repaired = remakeDocument(database, ruta, settings, nzolb, &finding.repairProblem);
+                finding.repaired = remakeDocument(database, ruta, settings, nzolb, &finding.repairProblem, why);
             report.findings.append(finding);
             if (onFinding)
                 onFinding(finding);

@@ -2,7 +2,9 @@
 
 #include "output/datosextracto.h"
 #include "output/installationsettings.h"
+#include "output/pdfsigner.h"
 #include "store/database.h"
+#include "store/actlog.h"
 #include "store/extractrecord.h"
 
 #include <QList>
@@ -18,8 +20,10 @@ output::DatosExtracto storedExtractPage(const store::Database &database, const s
 
 // Makes the document of a stored extract again from its row alone: QR code, page, check, and the
 // file put in place; clears the extract's pending mark. False with *problem.
+// The new document is recorded as a publication in the record of acts, with why it was made again.
 bool remakeDocument(const store::Database &database, const QString &ruta,
-                    const output::InstallationSettings &settings, const QString &nzolb, QString *problem);
+                    const output::InstallationSettings &settings, const QString &nzolb, QString *problem,
+                    const QString &why = QStringLiteral("documento rehecho desde el registro guardado"));
 
 // Documents of extracts that a program stored but stopped before their PDF was in place.
 struct RemakeReport {
@@ -45,16 +49,28 @@ struct ArchiveReport {
     int checked = 0;
     QList<ArchiveFinding> findings;
     bool storeFailed = false;
-    // True when every extract has a whole, correct document (after any repair).
+    // The record of acts: how many entries, where its chain first breaks, and how many extracts
+    // have no recorded act (stored before the record was kept).
+    qint64 acts = 0;
+    std::optional<store::ChainBreak> chainBreak;
+    bool actsUnreadable = false;
+    int withoutActs = 0;
+    int unsignedDocuments = 0; // documents made without a certificate
+    // True when every extract has a whole, correct document (after any repair) and the record of
+    // acts holds together.
     bool sound() const;
 };
 
-// Walks every stored extract: its PDF exists, opens, shows its number and carries a QR code that
-// decodes to its own address. With repair, remakes each one that fails from its stored row.
+// Walks every stored extract: its PDF exists, opens, shows its number, carries a QR code that
+// decodes to its own address, carries a signature that holds (when it was signed) and is, byte for byte, the document of its last recorded act; and
+// checks the chain of the record of acts. With repair, remakes each document that fails from its
+// stored row (a broken chain cannot be repaired: it is evidence).
 // progress(done, total) is called as it goes; onFinding for each extract that failed.
 ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
                            const output::InstallationSettings &settings, bool repair,
                            const std::function<void(int done, int total)> &progress = {},
-                           const std::function<void(const ArchiveFinding &)> &onFinding = {});
+                           const std::function<void(const ArchiveFinding &)> &onFinding = {},
+                           const std::function<void(const QString &nzolb, const output::SignatureState &)>
+                               &onSignature = {});
 
 } // namespace zolb::issue

@@ -1,6 +1,7 @@
 #include "issue/archivecommand.h"
 
 #include "issue/archive.h"
+#include "output/pdfsigner.h"
 #include "output/verification.h"
 #include "store/database.h"
 
@@ -64,7 +65,15 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
                 out << (f.repaired ? QStringLiteral(" -> rehecho") : QStringLiteral(" -> NO se pudo rehacer: ") + f.repairProblem);
             out << Qt::endl;
         };
-        const ArchiveReport result = checkArchive(database, ruta, *settings.settings, repair, report, finding);
+        auto signature = [&](const QString &nzolb, const output::SignatureState &state) {
+            if (state.status == output::SignatureState::Valid)
+                out << nzolb << QStringLiteral(": firma válida de ") << state.holder << Qt::endl;
+            else if (state.status != output::SignatureState::Unsigned)
+                out << nzolb << QStringLiteral(": firma NO válida (") << state.detail << QStringLiteral("), firmado por ")
+                    << (state.holder.isEmpty() ? QStringLiteral("desconocido") : state.holder) << Qt::endl;
+        };
+        const ArchiveReport result =
+            checkArchive(database, ruta, *settings.settings, repair, report, finding, signature);
         if (result.storeFailed) {
             out << QStringLiteral("No se pudieron leer los extractos de la base de datos.") << Qt::endl;
             status = 2;
@@ -77,6 +86,29 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
             if (repair)
                 out << QStringLiteral(", %1 rehechos").arg(result.findings.size() - unrepaired);
             out << QStringLiteral(".") << Qt::endl;
+            if (result.actsUnreadable)
+                out << QStringLiteral("No se pudo leer el registro de actos.") << Qt::endl;
+            else if (result.chainBreak)
+                out << QStringLiteral("Registro de actos ALTERADO: la cadena se rompe en la entrada %1 (%2). "
+                                      "Las entradas desde ahí no son fiables; conserve la base de datos como está "
+                                      "y compárela con una copia de seguridad.")
+                           .arg(result.chainBreak->seq)
+                           .arg(result.chainBreak->problem)
+                    << Qt::endl;
+            else
+                out << QStringLiteral("Registro de actos íntegro: %1 entradas encadenadas.").arg(result.acts) << Qt::endl;
+            if (result.unsignedDocuments > 0)
+                out << QStringLiteral("%1 extractos sin firma digital%2.")
+                           .arg(result.unsignedDocuments)
+                           .arg(settings.settings->certificateFile.isEmpty()
+                                    ? QStringLiteral(" (zolb.ini no nombra un certificado en [firma] certificado)")
+                                    : QString())
+                    << Qt::endl;
+            if (result.withoutActs > 0)
+                out << QStringLiteral("%1 extractos no tienen actos registrados (guardados antes de llevarse el "
+                                      "registro).")
+                           .arg(result.withoutActs)
+                    << Qt::endl;
             status = result.sound() ? 0 : 1;
         }
     }

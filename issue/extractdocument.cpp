@@ -3,6 +3,7 @@
 #include "output/documentcheck.h"
 #include "output/extractpage.h"
 #include "output/pdfprinter.h"
+#include "store/actlog.h"
 
 #include <QDir>
 
@@ -52,12 +53,25 @@ bool ExtractDocument::prepare(const output::DatosExtracto &page, const QString &
                         : drawn.error);
     if (!m_pdf->finish())
         return fail(m_pdf->errorString());
+    if (m_signer) {
+        QString problem;
+        const QByteArray signedPdf = m_signer->sign(m_pdf->contents(), &problem);
+        if (signedPdf.isEmpty())
+            return fail(QStringLiteral("No se pudo firmar el documento del extracto %1: %2").arg(page.numextracto, problem));
+        if (!m_pdf->replaceContents(signedPdf))
+            return fail(m_pdf->errorString());
+    }
     if (m_checked) {
         const output::DocumentCheckResult check = m_check.check(m_pdf->scratchPath(), page.numextracto, address);
         if (!check)
             return fail(QStringLiteral("El documento PDF del extracto %1 salió defectuoso: %2")
                             .arg(page.numextracto, check.detail));
     }
+    // What is hashed is what the rename publishes: the file is not written again after this.
+    m_sha256 = store::fileSha256(m_pdf->scratchPath());
+    if (m_sha256.isEmpty())
+        return fail(QStringLiteral("No se pudo leer el documento PDF del extracto %1 para registrar su huella.")
+                        .arg(page.numextracto));
     return true;
 }
 

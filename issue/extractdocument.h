@@ -3,6 +3,7 @@
 #include "output/datosextracto.h"
 #include "output/documentcheck.h"
 #include "output/installationsettings.h"
+#include "output/pdfsigner.h"
 #include "output/scratchpdf.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ public:
     // The check reads the finished file back: it opens as a PDF, shows its number, and its QR code
     // decodes to address. On by default; the benchmark compares a save without it.
     void setChecked(bool checked) { m_checked = checked; }
+    // Signs the document before it is checked; none: it is made unsigned.
+    void setSigner(const output::PdfSigner *signer) { m_signer = signer; }
 
     // page.qrCode must be the code of address. False with message().
     bool prepare(const output::DatosExtracto &page, const QString &address);
@@ -35,6 +38,8 @@ public:
     // The route as the page drew it (its line-break rule applied), for the screen's route box.
     QString routeAsDrawn() const { return m_routeAsDrawn; }
     QString path() const;
+    // The SHA-256 of the finished document, once prepared; the record of acts keeps it.
+    QString sha256() const { return m_sha256; }
 
     // ruta/pdf/<number>.pdf.
     static QString documentPath(const QString &ruta, const QString &number);
@@ -48,8 +53,10 @@ private:
     QString m_path;
     QString m_routeAsDrawn;
     QString m_message;
+    QString m_sha256;
     output::DocumentCheck m_check;
     bool m_checked = true;
+    const output::PdfSigner *m_signer = nullptr;
 };
 
 } // namespace zolb::issue

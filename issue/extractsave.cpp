@@ -12,6 +12,7 @@
 #include "issue/pagevalues.h"
 #include "output/drawingruns.h"
 #include "output/extractpage.h"
+#include "output/pdfsigner.h"
 #include "output/printers.h"
 #include "output/publicationservice.h"
 #include "output/qrstep.h"
@@ -101,7 +102,45 @@ bool ExtractSave::run()
         refuse(settings.problem + QStringLiteral(" No se guardó nada."));
         return false;
     }
+    // The certificate is opened before anything is made, so a wrong password stops the save untouched.
+    m_signer = nullptr;
+    if (const QString &certificate = settings.settings->certificateFile; !certificate.isEmpty()) {
+        m_signer = openSigner(certificate);
+        if (!m_signer)
+            return false;
+    }
     return m_screen.isModifying() ? storeModification(*settings.settings) : storeNew(form, *settings.settings);
+}
+
+const output::PdfSigner *ExtractSave::openSigner(const QString &certificateFile)
+{
+    Session &session = m_screen.session();
+    if (session.signer && session.signer->path() == certificateFile) {
+        if (const QString problem = session.signer->validityProblem(); !problem.isEmpty()) {
+            refuse(problem + QStringLiteral("\nNo se guardó nada."));
+            return nullptr;
+        }
+        return session.signer.get();
+    }
+    QString password = qEnvironmentVariable(output::kCertificatePasswordVariable);
+    if (!qEnvironmentVariableIsSet(output::kCertificatePasswordVariable)) {
+        const std::optional<QString> typed = session.prompter->secret(
+            &m_screen, QStringLiteral("Clave del certificado de firma %1:").arg(QDir::toNativeSeparators(certificateFile)),
+            QStringLiteral("FIRMA ELECTRONICA"));
+        if (!typed) {
+            refuse(QStringLiteral("Sin la clave del certificado no se puede firmar el extracto. No se guardó nada."));
+            return nullptr;
+        }
+        password = *typed;
+    }
+    QString problem;
+    std::unique_ptr<output::PdfSigner> opened = output::PdfSigner::load(certificateFile, password, &problem);
+    if (!opened) {
+        refuse(problem + QStringLiteral("\nNo se guardó nada."));
+        return nullptr;
+    }
+    session.signer = std::move(opened);
+    return session.signer.get();
 }
 
 // The consecutive after the stored counter, which another program may have moved since the screen
@@ -168,6 +207,7 @@ bool ExtractSave::makeDocument(const store::ExtractRecord &record, const output:
         return false;
     page.qrCode = qr.image;
     document.setChecked(m_documentChecked);
+    document.setSigner(m_signer);
     if (document.prepare(page, qr.address))
         return true;
     refuse(document.message() + QStringLiteral("\nNo se guardó el extracto."));
@@ -197,7 +237,7 @@ bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationS
         output::DatosExtracto page;
         if (!makeDocument(record, settings, document, qr, page))
             return false;
-        switch (saver.storeNew(record, *counter, *consecutivo)) {
+        switch (saver.storeNew(record, *counter, *consecutivo, document.sha256())) {
         case ExtractSaver::Outcome::Saved:
             finish(page, qr, document, saver);
             return true;
@@ -232,7 +272,7 @@ bool ExtractSave::storeModification(const output::InstallationSettings &settings
     if (!makeDocument(record, settings, document, qr, page))
         return false;
     ExtractSaver saver(session.database);
-    if (saver.storeModification(form.numero, record) != ExtractSaver::Outcome::Saved) {
+    if (saver.storeModification(form.numero, record, document.sha256()) != ExtractSaver::Outcome::Saved) {
         refuse(saver.message());
         return false;
     }

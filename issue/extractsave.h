@@ -3,6 +3,7 @@
 #include "issue/issueform.h"
 #include "output/datosextracto.h"
 #include "output/installationsettings.h"
+#include "output/pdfsigner.h"
 #include "output/qrrun.h"
 
 #include <QObject>
@@ -45,10 +46,13 @@ private:
     void finish(const output::DatosExtracto &page, const output::QrResult &qr, ExtractDocument &document,
                 ExtractSaver &saver);
     void refuse(const QString &message);
+    // The certificate named in zolb.ini, its password asked once per run; nothing after refusing.
+    const output::PdfSigner *openSigner(const QString &certificateFile);
 
     Expedicion &m_screen;
     bool m_running = false;
     bool m_documentChecked = true;
+    const output::PdfSigner *m_signer = nullptr; // for the save under way
 };
 
 } // namespace zolb::issue

@@ -1,5 +1,6 @@
 #include "issue/extractsaver.h"
 
+#include "store/actlog.h"
 #include "store/dialect.h"
 #include "store/pendingdocuments.h"
 
@@ -52,7 +53,7 @@ bool ExtractSaver::isNumberTaken(const QString &nzolb) const
 }
 
 ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record, const QString &expectedCounter,
-                                             const QString &consecutivo)
+                                             const QString &consecutivo, const QString &documentSha256)
 {
     m_message.clear();
     QSqlDatabase db = m_database.connection();
@@ -80,6 +81,10 @@ ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record,
         rollback();
         return fail(QStringLiteral("no se pudo anotar el documento pendiente"), error.text());
     }
+    if (!store::appendAct(db, store::ActKind::Issue, record.nzolb, QString(), documentSha256, &error)) {
+        rollback();
+        return fail(QStringLiteral("no se pudo anotar la expedición en el registro de actos"), error.text());
+    }
     QSqlQuery advance(db);
     advance.prepare(QStringLiteral("UPDATE cextracto SET consecutivo = ? WHERE rowid = (SELECT min(rowid) FROM cextracto)"));
     advance.addBindValue(consecutivo);
@@ -104,7 +109,8 @@ ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record,
     return Outcome::Saved;
 }
 
-ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, const store::ExtractRecord &record)
+ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, const store::ExtractRecord &record,
+                                                      const QString &documentSha256)
 {
     m_message.clear();
     QSqlDatabase db = m_database.connection();
@@ -113,7 +119,12 @@ ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, cons
     if (!store::beginCounterWrite(db, &busy))
         return fail(QStringLiteral("la base de datos está ocupada o es de solo lectura"), busy.text());
     QSqlError error;
-    if (!store::rewriteExtract(m_database, nzolb, record, &error) || !store::markDocumentPending(db, nzolb, &error)) {
+    // Read inside the transaction, so the changes recorded are exactly the ones this write makes.
+    const std::optional<store::ExtractRecord> before = store::readExtract(m_database, nzolb);
+    const QString changes = before ? store::changesDetail(store::changedFields(*before, record)) : QString();
+    if (!before || !store::rewriteExtract(m_database, nzolb, record, &error)
+        || !store::markDocumentPending(db, nzolb, &error)
+        || !store::appendAct(db, store::ActKind::Modification, nzolb, changes, documentSha256, &error)) {
         query.exec(QStringLiteral("ROLLBACK"));
         return fail(QStringLiteral("no se pudo reescribir el extracto %1").arg(nzolb), error.text());
     }

@@ -33,11 +33,14 @@ public:
     bool isNumberTaken(const QString &nzolb) const;
 
     // Adds the row and sets the counter to consecutivo, provided the counter still reads
-    // expectedCounter and the number is free.
-    Outcome storeNew(const store::ExtractRecord &record, const QString &expectedCounter, const QString &consecutivo);
-    // Rewrites the stored extract numbered nzolb; the counter is not touched.
-    Outcome storeModification(const QString &nzolb, const store::ExtractRecord &record);
-    // Both writes above also mark the extract as lacking its document, in the same transaction;
+    // expectedCounter and the number is free. documentSha256: the hash of the extract's finished PDF,
+    // kept with the act in the record of acts.
+    Outcome storeNew(const store::ExtractRecord &record, const QString &expectedCounter, const QString &consecutivo,
+                     const QString &documentSha256 = QString());
+    // Rewrites the stored extract numbered nzolb, recording the fields that changed; the counter is not touched.
+    Outcome storeModification(const QString &nzolb, const store::ExtractRecord &record,
+                              const QString &documentSha256 = QString());
+    // Both writes above record their act and also mark the extract as lacking its document, in the same transaction;
     // this clears the mark once its PDF is whole in its place.
     bool documentPlaced(const QString &nzolb);
 

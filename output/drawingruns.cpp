@@ -30,6 +30,16 @@ QString DrawingRuns::reprintPdfName(const QString &numextracto)
     return numextracto + QStringLiteral("-reimpresion");
 }
 
+QString DrawingRuns::currentPrinterName()
+{
+    return printers().currentName();
+}
+
+bool DrawingRuns::currentIsBuiltInPdf()
+{
+    return printers().isBuiltInPdf(printers().currentIndex());
+}
+
 void DrawingRuns::cancelled()
 {
     if (m_session.prompter)
@@ -79,6 +89,7 @@ bool DrawingRuns::imprima(const DatosExtracto &page, QString *brokenRoute)
     if (!choice)
         return false;
     printers().setCurrentIndex(choice->printer);
+    m_lastCopies = 0;
 
     DatosExtracto copy = page;
     if (choice->copies > 0) {
@@ -103,6 +114,7 @@ bool DrawingRuns::imprima(const DatosExtracto &page, QString *brokenRoute)
             }
         }
     }
+    m_lastCopies = choice->copies;
     if (m_session.prompter)
         m_session.prompter->message(m_parent, QStringLiteral("REGISTRO IMPRESO"));
     return true;

@@ -42,6 +42,13 @@ public:
     // verification address points to always shows the stored extract.
     static QString reprintPdfName(const QString &numextracto);
 
+    // The device the last reprint went to, and whether it was the built-in PDF device (which
+    // files it under reprintPdfName).
+    QString currentPrinterName();
+    bool currentIsBuiltInPdf();
+    // The copies the last reprint printed.
+    int lastCopies() const { return m_lastCopies; }
+
 private:
     Printers &printers();
     void cancelled();
@@ -50,6 +57,7 @@ private:
     QWidget *m_parent;
     ShowModal m_showModal;
     std::unique_ptr<Printers> m_ownPrinters; // when the session has no device list
+    int m_lastCopies = 0;
 };
 
 } // namespace zolb::output

@@ -1,5 +1,6 @@
 #include "output/installationsettings.h"
 
+#include "output/pdfsigner.h"
 #include "output/verification.h"
 
 #include <QDir>
@@ -54,6 +55,15 @@ InstallationSettings read(QSettings &ini)
     s.encoderProgram = ini.value(QStringLiteral("codificador")).toString();
     s.converterProgram = ini.value(QStringLiteral("conversor")).toString();
     ini.endGroup();
+    s.certificateFile = ini.value(QStringLiteral("firma/certificado")).toString().trimmed();
+    return s;
+}
+
+// A certificate named relative to the program folder is looked for there.
+InstallationSettings resolved(InstallationSettings s, const QString &ruta)
+{
+    if (!s.certificateFile.isEmpty())
+        s.certificateFile = QDir(ruta).absoluteFilePath(s.certificateFile);
     return s;
 }
 
@@ -76,7 +86,7 @@ InstallationSettings InstallationSettings::defaults()
 InstallationSettings InstallationSettings::load(const QString &ruta)
 {
     QSettings ini(QDir(ruta).filePath(kFileName), QSettings::IniFormat);
-    return read(ini);
+    return resolved(read(ini), ruta);
 }
 
 bool InstallationSettings::writeDefaultsIfMissing(const QString &ruta)
@@ -155,7 +165,13 @@ DocumentSettings loadDocumentSettings(const QString &ruta, QrHost host)
             + howTo;
         return result;
     }
-    result.settings = read(ini);
+    if (ini.contains(QStringLiteral("firma/clave"))) {
+        result.problem = QStringLiteral("El archivo %1 guarda la clave del certificado de firma ([firma] clave): "
+                                        "bórrela de ahí. El programa la pide al firmar, o la toma de la variable %2.")
+                             .arg(shown, QLatin1String(kCertificatePasswordVariable));
+        return result;
+    }
+    result.settings = resolved(read(ini), ruta);
     return result;
 }
 

@@ -30,6 +30,9 @@ struct InstallationSettings {
     //   conversor:   QR.png QR.jpg                   (ImageMagick's convert takes exactly these)
     QString encoderProgram;
     QString converterProgram;
+    // [firma] certificado: the office's PKCS#12 certificate, absolute or in the program folder; empty:
+    // documents are made unsigned. Its password is never kept here.
+    QString certificateFile;
 
     static inline const QString kFileName = QStringLiteral("zolb.ini");
     // The neutral defaults name this host; a document must never point at it.

@@ -146,6 +146,25 @@ bool ScratchPdf::finish()
     return true;
 }
 
+QByteArray ScratchPdf::contents()
+{
+    if (!m_finished || !m_scratch.seek(0))
+        return {};
+    return m_scratch.readAll();
+}
+
+bool ScratchPdf::replaceContents(const QByteArray &bytes)
+{
+    const QString shown = QDir::toNativeSeparators(m_finalPath);
+    if (!m_finished)
+        return fail(QStringLiteral("El documento %1 no está terminado.").arg(shown));
+    if (!m_scratch.seek(0) || !m_scratch.resize(0) || m_scratch.write(bytes) != bytes.size() || !m_scratch.flush())
+        return fail(QStringLiteral("No se pudo escribir el documento %1: %2").arg(shown, m_scratch.errorString()));
+    if (::fsync(m_scratch.handle()) != 0)
+        return fail(QStringLiteral("No se pudo escribir el documento %1 en el disco: %2").arg(shown, systemError()));
+    return true;
+}
+
 bool ScratchPdf::place()
 {
     if (!m_finished)

@@ -27,6 +27,10 @@ public:
 
     // Ends the document and writes it through to the disk. False with errorString().
     bool finish();
+    // The finished file's bytes, and their replacement by a version of them (the signed one),
+    // written through to the disk. False with errorString().
+    QByteArray contents();
+    bool replaceContents(const QByteArray &bytes);
     // Renames the finished file over finalPath (an earlier document of that name is replaced in one
     // step) and makes the rename durable. False with errorString(); the scratch file is then gone.
     bool place();

@@ -1,5 +1,6 @@
 #include "query/extractsearch.h"
 
+#include "store/actlog.h"
 #include "store/dialect.h"
 #include "store/values.h"
 
@@ -97,14 +98,30 @@ std::optional<QList<ExtractHit>> ExtractSearch::byDriver(const QString &name) co
 bool ExtractSearch::resetElaborationDates(const QDate &today) const
 {
     QSqlDatabase db = m_database.connection();
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE zolb SET fecha_elab = ?"));
-    query.addBindValue(store::toIsoDate(today.addDays(-5)));
-    if (!query.exec()) {
-        m_database.reportError(QStringLiteral("cambiar las fechas de elaboración"), query.lastError());
+    QSqlError error;
+    if (!store::beginCounterWrite(db, &error)) {
+        m_database.reportError(QStringLiteral("cambiar las fechas de elaboración"), error);
         return false;
     }
-    return true;
+    // The change and its act are stored together or not at all.
+    const QDate date = today.addDays(-5);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE zolb SET fecha_elab = ?"));
+    query.addBindValue(store::toIsoDate(date));
+    bool done = query.exec();
+    error = query.lastError();
+    done = done && store::appendAct(db, store::ActKind::DateReset, QString(),
+                                    store::dateResetDetail(date, query.numRowsAffected()), QString(), &error);
+    QSqlQuery end(db);
+    if (done && !end.exec(QStringLiteral("COMMIT"))) {
+        error = end.lastError();
+        done = false;
+    }
+    if (!done) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        m_database.reportError(QStringLiteral("cambiar las fechas de elaboración"), error);
+    }
+    return done;
 }
 
 namespace {

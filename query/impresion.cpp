@@ -12,7 +12,9 @@
 #include "issue/issueform.h"
 #include "issue/pagevalues.h"
 #include "output/drawingruns.h"
+#include "output/pdfprinter.h"
 #include "output/qrstep.h"
+#include "store/actlog.h"
 #include "store/datasource.h"
 
 #include <QButtonGroup>
@@ -25,6 +27,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -149,6 +152,12 @@ void Impresion::createControls()
     m_grid->setMaximumHeight(130);
     layout->addWidget(m_grid);
 
+    layout->addWidget(sectionBand(QStringLiteral("HISTORIAL DEL EXTRACTO"), this));
+    m_history = new QListWidget(this);
+    m_history->setObjectName(QStringLiteral("historial"));
+    m_history->setMaximumHeight(110);
+    layout->addWidget(m_history);
+
     auto *buttons = new QHBoxLayout;
     auto *imprimir = new QPushButton(QStringLiteral("IMPRESION"), this);
     imprimir->setObjectName(QStringLiteral("imprimir"));
@@ -213,6 +222,7 @@ void Impresion::load(const store::ExtractRecord &record)
     m_text2[6]->setText(record.tel_resp);
     m_text2[5]->setText(record.dir_resp);
     encabezado();
+    showHistory();
 }
 
 store::ExtractRecord Impresion::shown() const
@@ -271,9 +281,52 @@ void Impresion::reprint()
     page.qrCode = qr.image;
     page.logos = logos;
     QString brokenRoute;
-    runs.imprima(page, &brokenRoute);
+    const bool printed = runs.imprima(page, &brokenRoute);
     if (!brokenRoute.isEmpty())
         m_route->setPlainText(issue::routeForDisplay(brokenRoute));
+    if (printed && runs.lastCopies() > 0)
+        recordReprint(runs);
+}
+
+void Impresion::recordReprint(output::DrawingRuns &runs)
+{
+    const QString number = m_label2->text();
+    const QString file = runs.currentIsBuiltInPdf()
+        ? output::PdfPrinter::filePath(m_session.ruta, output::DrawingRuns::reprintPdfName(number))
+        : QString();
+    QSqlDatabase db = m_session.database.connection();
+    QSqlError error;
+    if (!store::recordAct(db, store::ActKind::Reprint, number,
+                          store::reprintDetail(runs.currentPrinterName(), runs.lastCopies()),
+                          file.isEmpty() ? QString() : store::fileSha256(file), &error)) {
+        m_session.prompter->message(
+            this,
+            QStringLiteral("La reimpresión se hizo, pero no quedó anotada en el registro de actos:\n%1\n"
+                           "Avise al administrador del programa.")
+                .arg(error.text()),
+            MessageIcon::Critical);
+    }
+    showHistory();
+}
+
+void Impresion::showHistory()
+{
+    m_history->clear();
+    const std::optional<QList<store::ActEntry>> acts = store::actsOf(m_session.database.connection(), m_label2->text());
+    if (!acts) {
+        m_history->addItem(QStringLiteral("No se pudo leer el historial de este extracto."));
+        return;
+    }
+    for (const store::ActEntry &act : *acts) {
+        const std::optional<store::ActKind> kind = store::actKindFromName(act.acto);
+        const QDateTime when = QDateTime::fromString(act.momento, Qt::ISODateWithMs);
+        QString line = QStringLiteral("%1  %2  %3@%4")
+                           .arg(when.isValid() ? when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : act.momento,
+                                kind ? store::actKindCaption(*kind) : act.acto, act.usuario, act.equipo);
+        if (const QString detail = store::describeDetail(act); !detail.isEmpty())
+            line += QStringLiteral("  (") + detail + QLatin1Char(')');
+        m_history->addItem(line);
+    }
 }
 
 void Impresion::handOff(bool modification)

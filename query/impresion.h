@@ -7,11 +7,13 @@
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QRadioButton;
 class QTableWidget;
 
 namespace zolb::store { class DataSource; }
+namespace zolb::output { class DrawingRuns; }
 
 namespace zolb {
 
@@ -42,6 +44,9 @@ public:
 
 private:
     void createControls();
+    // The acts on the shown extract, in the order they happened.
+    void showHistory();
+    void recordReprint(output::DrawingRuns &runs);
 
     Session &m_session;
     QLabel *m_label2 = nullptr;
@@ -53,6 +58,7 @@ private:
     QDateEdit *m_dtfecha2 = nullptr;
     QRadioButton *m_option1[4] = {};
     QTableWidget *m_grid = nullptr;
+    QListWidget *m_history = nullptr;
     store::DataSource *m_empresa = nullptr; // Data1: the company the page names
 };
 

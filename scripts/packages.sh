@@ -4,6 +4,7 @@ ZOLB_PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql
   libqrencode-dev libcurl4-openssl-dev
   libpoppler-qt6-dev libzbar-dev
+  libpodofo-dev libssl-dev
   fonts-liberation fonts-dejavu-core
 )
 # Only the tests read PDFs and QR codes back, and compare with outside encoders; they query the

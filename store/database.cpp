@@ -1,6 +1,7 @@
 #include "store/database.h"
 
 #include "store/collation.h"
+#include "store/actlog.h"
 #include "store/pendingdocuments.h"
 #include "store/schema.h"
 
@@ -188,7 +189,8 @@ Placed createInPlace(const QString &ruta, QString *error)
     bool built = false;
     {
         QSqlDatabase db = addConnection(scratch, connection, false);
-        built = db.open() && registerTextCollation(db) && createSchema(db, error) && ensurePendingDocumentsTable(db);
+        built = db.open() && registerTextCollation(db) && createSchema(db, error) && ensurePendingDocumentsTable(db)
+                && ensureActLogTable(db);
         if (!built && error->isEmpty())
             *error = db.lastError().text();
         db.close(); // the journal goes with the connection
@@ -295,7 +297,7 @@ OpenResult openOrCreate(const QString &ruta, const QString &connectionName, bool
         }
     }
     tuneForReading(db);
-    if (!readOnly && !ensurePendingDocumentsTable(db)) {
+    if (!readOnly && (!ensurePendingDocumentsTable(db) || !ensureActLogTable(db))) {
         const QString detail = db.lastError().text();
         db = QSqlDatabase();
         return failure(OpenStatus::Failed,

@@ -55,6 +55,11 @@ QList<QPair<QString, QVariant>> fieldValues(const ExtractRecord &r)
     return fields;
 }
 
+QString shownValue(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
 bool run(QSqlQuery &query, const QList<QPair<QString, QVariant>> &fields, QSqlError *error)
 {
     for (const auto &field : fields)
@@ -145,6 +150,19 @@ std::optional<ExtractRecord> readExtract(const Database &database, const QString
                              text(row, QStringLiteral("licencia_con") + n), text(row, QStringLiteral("vigencia_con") + n) };
     }
     return r;
+}
+
+QList<FieldChange> changedFields(const ExtractRecord &before, const ExtractRecord &after)
+{
+    const auto was = fieldValues(before);
+    const auto is = fieldValues(after);
+    QList<FieldChange> changes;
+    for (qsizetype i = 0; i < was.size(); ++i) {
+        const QString old = shownValue(was[i].second), now = shownValue(is[i].second);
+        if (old != now)
+            changes.append({ was[i].first, old, now });
+    }
+    return changes;
 }
 
 } // namespace zolb::store

@@ -3,6 +3,7 @@
 #include "store/database.h"
 
 #include <QDate>
+#include <QList>
 #include <QSqlError>
 #include <QString>
 
@@ -33,6 +34,12 @@ struct ExtractRecord {
 
     bool operator==(const ExtractRecord &) const = default;
 };
+
+// One field that differs between two versions of an extract, by its column name, as stored.
+struct FieldChange {
+    QString field, before, after;
+};
+QList<FieldChange> changedFields(const ExtractRecord &before, const ExtractRecord &after);
 
 // Adds the row. Driver groups without a driver stay null. False with the store's error.
 bool insertExtract(const Database &database, const ExtractRecord &record, QSqlError *error);

@@ -1,5 +1,6 @@
 #include "store/serverdatabase.h"
 
+#include "store/actlog.h"
 #include "store/pendingdocuments.h"
 
 #include "store/schema.h"
@@ -132,7 +133,8 @@ OpenResult openServerDatabase(const StoreSettings &settings, const QString &conn
     }
     if (result.usable()) {
         QSqlError error;
-        if (!ensurePendingDocumentsTable(QSqlDatabase::database(connectionName, false), &error))
+        const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (!ensurePendingDocumentsTable(db, &error) || !ensureActLogTable(db, &error))
             result = { OpenStatus::Failed, QStringLiteral("No se pudieron preparar las tablas:\n%1").arg(error.text()) };
     }
     if (!result.usable())

@@ -45,8 +45,8 @@ private slots:
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral("SELECT consecutivo FROM cextracto")) && query.next());
         QCOMPARE(query.value(0).toString(), QStringLiteral("0000"));
-        // the six of the extracts, the documents still to be made and those still to be published
-        QCOMPARE(db.tables().size(), 8);
+        // the six of the extracts, the documents still to be made and to be published, the record of acts
+        QCOMPARE(db.tables().size(), 9);
     }
 
     void foreignFileKeepsTheProgramRunningAndTheFileIntact()

@@ -56,7 +56,7 @@ int saveExtracts(const QString &ruta, int count)
         ExtractDocument document(ruta, *settings.settings);
         if (!qr || !document.prepare(page, qr.address))
             return 4;
-        switch (saver.storeNew(record, counter, consecutive)) {
+        switch (saver.storeNew(record, counter, consecutive, document.sha256())) {
         case ExtractSaver::Outcome::Saved:
             if (!document.place())
                 return 5;
@@ -93,6 +93,25 @@ struct Office {
         return child;
     }
 };
+
+// "zolb --verificar ..." on the office's folder: its exit code and what it printed.
+int runZolb(Office &office, const QStringList &arguments, QString *output)
+{
+    QProcess zolb;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZOLB_RUTA"), office.folder.path());
+    zolb.setProcessEnvironment(environment);
+    zolb.start(QStringLiteral(ZOLB_EXECUTABLE), arguments);
+    zolb.waitForFinished(120000);
+    *output = QString::fromUtf8(zolb.readAllStandardOutput());
+    return zolb.exitCode();
+}
+
+// The stock sqlite3 shell on the office's database file, as someone tampering with it would use it.
+int sqliteShell(Office &office, const QString &statements)
+{
+    return QProcess::execute(QStringLiteral("sqlite3"), { office.folder.file(QStringLiteral("zolb.mdb")), statements });
+}
 
 QStringList problemsOf(const ArchiveReport &report)
 {
@@ -183,16 +202,7 @@ private slots:
         QVERIFY(QFile::remove(third)); // another extract's document under its name
         QVERIFY(QFile::copy(office.pdfFolder() + QStringLiteral("/") + kPrefix + QStringLiteral("0004.pdf"), third));
 
-        auto run = [&office](const QStringList &arguments, QString *output) {
-            QProcess zolb;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("ZOLB_RUTA"), office.folder.path());
-            zolb.setProcessEnvironment(environment);
-            zolb.start(QStringLiteral(ZOLB_EXECUTABLE), arguments);
-            zolb.waitForFinished(120000);
-            *output = QString::fromUtf8(zolb.readAllStandardOutput());
-            return zolb.exitCode();
-        };
+        auto run = [&office](const QStringList &arguments, QString *output) { return runZolb(office, arguments, output); };
         QString output;
         QCOMPARE(run({ QStringLiteral("--verificar") }, &output), 1);
         for (const char *consecutive : { "0001", "0002", "0003" })
@@ -206,6 +216,82 @@ private slots:
         QCOMPARE(run({ QStringLiteral("--verificar") }, &output), 0);
         QVERIFY2(output.contains(QStringLiteral("4 extractos revisados, 0 con documento defectuoso o ausente.")),
                  qPrintable(output));
+    }
+
+    void aDocumentEditedOutsideTheProgramIsReportedAsAltered()
+    {
+        if (test::TestFolder::onServer())
+            QSKIP("the sqlite3 shell works on the file");
+        Office office;
+        std::unique_ptr<QProcess> child(office.startSaving(2));
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+        QString output;
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &output), 0);
+        QVERIFY2(output.contains(QStringLiteral("Registro de actos íntegro: 2 entradas encadenadas.")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("2 extractos sin firma digital (zolb.ini no nombra un certificado")),
+                 qPrintable(output));
+
+        // One byte of the binary comment under the header: the PDF still opens and reads as before.
+        const QString edited = office.pdfFolder() + QStringLiteral("/") + kPrefix + QStringLiteral("0002.pdf");
+        QFile pdf(edited);
+        QVERIFY(pdf.open(QIODevice::ReadWrite));
+        const QByteArray head = pdf.read(64);
+        const qsizetype comment = head.indexOf("\n%") + 2;
+        QVERIFY2(comment > 2 && uchar(head.at(comment)) >= 0x80, head.constData());
+        QVERIFY(pdf.seek(comment));
+        pdf.write(QByteArray(1, char(head.at(comment) ^ 0x01)));
+        pdf.close();
+        QVERIFY(office.check().findings.size() == 1);
+
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &output), 1);
+        QVERIFY2(output.contains(kPrefix + QStringLiteral("0002: el PDF fue alterado fuera del programa")), qPrintable(output));
+        QVERIFY2(!output.contains(kPrefix + QStringLiteral("0001: ")), qPrintable(output));
+
+        // The repair publishes the document anew, and the record says so.
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar"), QStringLiteral("--reparar") }, &output), 0);
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &output), 0);
+        QVERIFY2(output.contains(QStringLiteral("Registro de actos íntegro: 3 entradas encadenadas.")), qPrintable(output));
+        QCOMPARE(office.folder.scalar(QStringLiteral("SELECT acto FROM registro_actos WHERE seq = 3")).toString(),
+                 QStringLiteral("PUBLICACION"));
+    }
+
+    void anEditedRecordOfActsShowsWhereTheChainBreaks_data()
+    {
+        QTest::addColumn<QString>("statements");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("entry edited") << QStringLiteral("UPDATE registro_actos SET usuario = 'otro' WHERE seq = 2;")
+                                      << QStringLiteral("la cadena se rompe en la entrada 2 (su contenido fue modificado");
+        QTest::newRow("entry removed") << QStringLiteral("DELETE FROM registro_actos WHERE seq = 2;")
+                                       << QStringLiteral("la cadena se rompe en la entrada 3 (falta la entrada 2");
+        QTest::newRow("entry rewritten whole")
+            << QStringLiteral("UPDATE registro_actos SET hash_anterior = '', hash = 'x' WHERE seq = 3;")
+            << QStringLiteral("la cadena se rompe en la entrada 3 (no enlaza con la entrada anterior");
+    }
+
+    void anEditedRecordOfActsShowsWhereTheChainBreaks()
+    {
+        QFETCH(QString, statements);
+        QFETCH(QString, expected);
+        if (test::TestFolder::onServer())
+            QSKIP("the sqlite3 shell works on the file");
+        Office office;
+        std::unique_ptr<QProcess> child(office.startSaving(4));
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+        // The store itself refuses the edit; only dropping its guards gets it through.
+        QVERIFY(sqliteShell(office, statements) != 0);
+        QCOMPARE(sqliteShell(office, QStringLiteral("DROP TRIGGER registro_actos_sin_update; "
+                                                    "DROP TRIGGER registro_actos_sin_delete; ")
+                                         + statements),
+                 0);
+
+        QString output;
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &output), 1);
+        QVERIFY2(output.contains(QStringLiteral("Registro de actos ALTERADO: ") + expected), qPrintable(output));
+        // Evidence is not repaired away.
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar"), QStringLiteral("--reparar") }, &output), 1);
+        QVERIFY2(output.contains(expected), qPrintable(output));
     }
 };
 

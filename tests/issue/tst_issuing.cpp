@@ -6,6 +6,7 @@
 #include "store/pendingdocuments.h"
 #include "output/installationsettings.h"
 #include "output/publicationservice.h"
+#include "store/actlog.h"
 #include "store/extractrecord.h"
 
 #include <QClipboard>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSqlQuery>
+#include <QSysInfo>
 #include <QStorageInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -125,6 +128,7 @@ struct IssuingDesk : IssueDesk {
     void checkNothingStored(issue::Expedicion *screen)
     {
         QCOMPARE(rows(), 0);
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM registro_actos")).toInt(), 0);
         QCOMPARE(counter(), QStringLiteral("0000"));
         QCOMPARE(QDir(folder.file(QStringLiteral("pdf"))).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(issue(), screen);
@@ -234,6 +238,49 @@ private slots:
             QCOMPARE(service.waitingCount(), 1);
             QCOMPARE(service.waiting().first().nzolb, number);
         }
+    }
+
+    void issueAndModificationAreRecordedAsChainedActs()
+    {
+        IssuingDesk desk;
+        issue::Expedicion *screen = desk.fill();
+        const QString number = control<QLabel>(screen, "Label2")->text();
+        desk.grabar(screen);
+        QTRY_VERIFY(desk.issue() && desk.issue() != screen);
+
+        // The same extract handed back for a modification, with another route.
+        screen = desk.issue();
+        const std::optional<store::ExtractRecord> stored = store::readExtract(desk.session().database, number);
+        QVERIFY(stored);
+        screen->takeExtract(*stored, issue::Expedicion::Handing::Modification);
+        auto *route = control<QPlainTextEdit>(screen, "Text1(2)");
+        route->clear();
+        typeText(route, QStringLiteral("bogota - neiva"));
+        desk.prompter().clear();
+        desk.grabar(screen);
+        QCOMPARE(desk.prompter().texts(), (QStringList { "Generado", "REGISTRO GUARDADO" }));
+
+        const auto acts = store::actsOf(desk.session().database.connection(), number);
+        QVERIFY(acts);
+        QCOMPARE(acts->size(), 2);
+        QCOMPARE(acts->at(0).acto, QStringLiteral("EXPEDICION"));
+        QCOMPARE(acts->at(1).acto, QStringLiteral("MODIFICACION"));
+        QCOMPARE(acts->at(1).hashAnterior, acts->at(0).hash);
+        QCOMPARE(acts->at(1).equipo, QSysInfo::machineHostName());
+        QVERIFY(!acts->at(1).usuario.isEmpty());
+        QVERIFY(QDateTime::fromString(acts->at(1).momento, Qt::ISODateWithMs).isValid());
+        QCOMPARE(store::describeDetail(acts->at(1)), QStringLiteral("destino_ct: \"BOGOTA - TUNJA\" → \"BOGOTA - NEIVA\""));
+        // The document in place is the one the last act produced.
+        const QString pdf = desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf"));
+        QCOMPARE(store::fileSha256(pdf), acts->at(1).sha256Pdf);
+        const store::ChainCheck chain = store::checkActChain(desk.session().database.connection());
+        QCOMPARE(chain.entries, 2);
+        QVERIFY(!chain.firstBreak);
+        // The store refuses to rewrite an entry.
+        QSqlQuery edit(desk.session().database.connection());
+        QVERIFY(!edit.exec(QStringLiteral("UPDATE registro_actos SET usuario = 'otro'")));
+        QVERIFY(!edit.exec(QStringLiteral("DELETE FROM registro_actos")));
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT count(*) FROM registro_actos")).toInt(), 2);
     }
 
     void refusedSaveStoresNothing_data()

@@ -1,4 +1,5 @@
 #include "query/extractsearch.h"
+#include "store/actlog.h"
 #include "store/extractrecord.h"
 #include "support/sampleextract.h"
 #include "support/testfolder.h"
@@ -106,6 +107,12 @@ private slots:
         QVERIFY(search.resetElaborationDates(today));
         QCOMPARE(search.byElaborationDate(today.addDays(-5))->size(), 4);
         QVERIFY(search.byElaborationDate(today)->isEmpty());
+        // The reset leaves its trace, seen from any extract's history.
+        const auto acts = store::actsOf(folder.session.database.connection(), QStringLiteral("208003414202400120010"));
+        QVERIFY(acts && acts->size() == 1);
+        QCOMPARE(acts->first().acto, QStringLiteral("FECHAS"));
+        QCOMPARE(store::describeDetail(acts->first()),
+                 QStringLiteral("fecha de elaboración %1 en 4 extractos").arg(today.addDays(-5).toString(Qt::ISODate)));
     }
 
     void theStockShellGetsTheSameRows_data()

@@ -13,8 +13,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSysInfo>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -163,6 +165,43 @@ private slots:
         QCOMPARE((QStringList { stored->nom_resp, stored->ced_resp, stored->dir_resp, stored->tel_resp }),
                  (QStringList { "ANA PEREZ", "52000111", "CALLE 10 # 5-20", "3001234567" }));
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0001"));
+    }
+
+    void theViewerShowsTheHistoryInTheOrderOfTheActs()
+    {
+        ViewerDesk desk;
+        Impresion *viewer = desk.openViewer();
+        auto *history = viewer->findChild<QListWidget *>(QStringLiteral("historial"));
+        QCOMPARE(history->count(), 0); // stored before any act was recorded
+
+        viewer->findChild<QDateEdit *>(QStringLiteral("dtfecha2"))->setDate(QDate(2024, 5, 1));
+        desk.prompter().answerYes();
+        QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
+        settle();
+        issue::Expedicion *screen = desk.issue();
+        typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("222"));
+        QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
+        settle();
+
+        viewer = desk.openViewer();
+        QVERIFY(viewer);
+        whenDialogShows([](QWidget *logos) {
+            click(logos, "Command1");
+            whenDialogShows([](QWidget *form6) { click(form6, "Command1(0)"); });
+        });
+        QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
+        QCOMPARE(desk.fakes.documents(QStringLiteral("OFICINA")), 1);
+
+        history = viewer->findChild<QListWidget *>(QStringLiteral("historial"));
+        QCOMPARE(history->count(), 2);
+        const QString modification = history->item(0)->text();
+        QVERIFY2(modification.contains(QStringLiteral("Modificación")), qPrintable(modification));
+        QVERIFY2(modification.contains(QStringLiteral("fecha_final: \"2024-04-04\" → \"2024-05-01\"")), qPrintable(modification));
+        QVERIFY2(modification.contains(QSysInfo::machineHostName()), qPrintable(modification));
+        const QString reprint = history->item(1)->text();
+        QVERIFY2(reprint.contains(QStringLiteral("Reimpresión")), qPrintable(reprint));
+        QVERIFY2(reprint.contains(QStringLiteral("impresora OFICINA, 1 copias")), qPrintable(reprint));
+        QCOMPARE(desk.rows(), 1);
     }
 
     void newExtractFromTheViewerGetsANewNumber()

@@ -126,7 +126,7 @@ private slots:
             QSqlDatabase db = QSqlDatabase::database(QStringLiteral("c1"));
             QStringList tables = db.tables();
             tables.sort();
-            QStringList expected = tableNames() << QStringLiteral("documento_pendiente");
+            QStringList expected = tableNames() << QStringLiteral("documento_pendiente") << QStringLiteral("registro_actos");
             expected.sort();
             QCOMPARE(tables, expected);
 
