@@ -93,8 +93,11 @@ double timeSaves(const std::function<void(const QString &ruta)> &configure, bool
         if (lastDocument) {
             const QString number = screen.controls().label2->text();
             *lastDocument = issue::ExtractDocument::documentPath(dir.path(), number);
-            QFile::copy(*lastDocument, QDir::temp().filePath(QStringLiteral("zolb-bench-check.pdf")));
-            *lastDocument = QDir::temp().filePath(QStringLiteral("zolb-bench-check.pdf"));
+            // Kept under its own name, which the check reads the number from, after the folder goes.
+            const QString kept = QDir::temp().filePath(QFileInfo(*lastDocument).fileName());
+            QFile::remove(kept);
+            QFile::copy(*lastDocument, kept);
+            *lastDocument = kept;
         }
     }
     store::closeDatabase(connection);
@@ -123,7 +126,6 @@ QString makeCertificate(const QString &folder, const QString &password)
 
 Register saveSection("save", [] {
     QString document;
-    QFile::remove(QDir::temp().filePath(QStringLiteral("zolb-bench-check.pdf")));
     const double checked = timeSaves([](const QString &) {}, true, &document);
     const double unchecked = timeSaves([](const QString &) {}, false);
     report(QStringLiteral("complete save, built-in QR, document checked"), checked, QStringLiteral("ms"), 50);
