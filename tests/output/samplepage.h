@@ -75,15 +75,7 @@ inline bool writePagePictures(const QString &folder)
 {
     if (!writeDefaultPictures(folder))
         return false;
-    QImage qr(330, 330, QImage::Format_RGB32);
-    qr.fill(Qt::white);
-    QPainter p(&qr);
-    for (int i = 0; i < 33; ++i)
-        for (int j = 0; j < 33; ++j)
-            if ((i * 7 + j * 3) % 5 == 0)
-                p.fillRect(i * 10, j * 10, 10, 10, Qt::black);
-    p.end();
-    return qr.save(QDir(folder).filePath(QStringLiteral("QR.jpg")), "JPG");
+    return sampleQrPicture().save(QDir(folder).filePath(QStringLiteral("QR.jpg")), "JPG");
 }
 
 } // namespace zolb::test
