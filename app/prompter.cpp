@@ -41,10 +41,13 @@ bool MessageBoxPrompter::question(QWidget *parent, const QString &text, MessageI
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<QString> MessageBoxPrompter::secret(QWidget *parent, const QString &prompt, const QString &title)
+namespace {
+
+// An input box with Spanish buttons; masked when the text is a secret.
+std::optional<QString> askText(QWidget *parent, const QString &prompt, const QString &title, QLineEdit::EchoMode echo)
 {
     QInputDialog dialog(parent);
-    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setTextEchoMode(echo);
     dialog.setWindowTitle(titleOrDefault(title));
     dialog.setLabelText(prompt);
     dialog.setOkButtonText(QStringLiteral("Aceptar"));
@@ -54,16 +57,16 @@ std::optional<QString> MessageBoxPrompter::secret(QWidget *parent, const QString
     return dialog.textValue();
 }
 
+} // namespace
+
+std::optional<QString> MessageBoxPrompter::secret(QWidget *parent, const QString &prompt, const QString &title)
+{
+    return askText(parent, prompt, title, QLineEdit::Password);
+}
+
 std::optional<QString> MessageBoxPrompter::input(QWidget *parent, const QString &prompt, const QString &title)
 {
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(titleOrDefault(title));
-    dialog.setLabelText(prompt);
-    dialog.setOkButtonText(QStringLiteral("Aceptar"));
-    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.textValue();
+    return askText(parent, prompt, title, QLineEdit::Normal);
 }
 
 } // namespace zolb

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 namespace zolb::bench {
@@ -53,24 +52,11 @@ QImage qrCode()
     return QrCode::render("https://verifica.transportes-prueba.co/zolb/568000123202401230007.pdf");
 }
 
-bool writeQrImage(const QString &folder)
-{
-    QImage qr(330, 330, QImage::Format_RGB32);
-    qr.fill(Qt::white);
-    QPainter p(&qr);
-    for (int i = 0; i < 33; ++i)
-        for (int j = 0; j < 33; ++j)
-            if ((i * 7 + j * 3) % 5 == 0)
-                p.fillRect(i * 10, j * 10, 10, 10, Qt::black);
-    p.end();
-    return qr.save(QDir(folder).filePath(QStringLiteral("QR.jpg")), "JPG");
-}
-
-// Images are loaded from their files in every document, as the page does it; within one document a file
-// drawn twice (the QR image) is loaded and embedded once.
+// Images are loaded from their files in every document, as the page does it; the QR code comes from
+// memory, as a save makes it.
 Register outputSection("output", [] {
     QTemporaryDir dir;
-    if (!writeDefaultPictures(dir.path()) || !writeQrImage(dir.path()))
+    if (!writeDefaultPictures(dir.path()))
         qFatal("could not write the page pictures");
     const InstallationSettings settings = InstallationSettings::defaults();
     datos_extracto datos = fullPage();

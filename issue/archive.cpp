@@ -113,7 +113,6 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
 RemakeReport remakePendingDocuments(const store::Database &database, const QString &ruta,
                                     const output::InstallationSettings &settings)
 {
-    output::removeAbandonedScratchFiles(QDir(ruta).filePath(output::kPdfFolder));
     RemakeReport report;
     for (const QString &nzolb : store::pendingDocuments(database.connection())) {
         QString problem;

@@ -49,7 +49,7 @@ QString PdfPrinter::filePath(const QString &ruta, const QString &extractNumber)
 QPagedPaintDevice *PdfPrinter::openTarget()
 {
     m_finalFile = filePath(m_ruta, m_extractNumber ? m_extractNumber() : QString());
-    if (!QDir(m_ruta).mkpath(kPdfFolder)) {
+    if (!QDir().mkpath(scratchFolder(QFileInfo(m_finalFile).absolutePath()))) {
         setError(QStringLiteral("No se pudo crear la carpeta %1").arg(QDir(m_ruta).filePath(kPdfFolder)));
         return nullptr;
     }

@@ -32,10 +32,15 @@ QString systemError()
 
 } // namespace
 
+QString scratchFolder(const QString &documentFolder)
+{
+    return QDir(documentFolder).filePath(QStringLiteral(".borrador"));
+}
+
 QString scratchTemplate(const QString &finalPath)
 {
     const QFileInfo target(finalPath);
-    return QDir(target.absolutePath())
+    return QDir(scratchFolder(target.absolutePath()))
         .filePath(kScratchPrefix + target.completeBaseName() + QStringLiteral("-XXXXXX") + kScratchSuffix);
 }
 
@@ -72,9 +77,9 @@ bool lockScratchFile(int handle)
     return ::flock(handle, LOCK_EX | LOCK_NB) == 0;
 }
 
-int removeAbandonedScratchFiles(const QString &folder)
+int removeAbandonedScratchFiles(const QString &documentFolder)
 {
-    const QDir dir(folder);
+    const QDir dir(scratchFolder(documentFolder));
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kAbandonedAfterSeconds);
     int removed = 0;
     const QFileInfoList found = dir.entryInfoList({ kScratchPrefix + QStringLiteral("*") + kScratchSuffix },
@@ -97,7 +102,7 @@ ScratchPdf::ScratchPdf(const QString &finalPath)
     : m_finalPath(finalPath)
 {
     const QFileInfo target(finalPath);
-    if (!QDir().mkpath(target.absolutePath())) {
+    if (!QDir().mkpath(scratchFolder(target.absolutePath()))) {
         fail(QStringLiteral("No se pudo crear la carpeta %1").arg(QDir::toNativeSeparators(target.absolutePath())));
         return;
     }

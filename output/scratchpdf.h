@@ -51,6 +51,9 @@ private:
     bool m_finished = false;
 };
 
+// Where the scratch files of documents bound for documentFolder are made: a folder of their own on
+// the same disk, so a rename puts them in place and a cleanup never lists the whole archive.
+QString scratchFolder(const QString &documentFolder);
 // The name pattern of the scratch files of a document bound for finalPath (for QTemporaryFile).
 QString scratchTemplate(const QString &finalPath);
 
@@ -65,8 +68,8 @@ bool syncFolder(const QString &folder);
 // Locks a scratch file for as long as it is open, so that a cleaner knows it is being written.
 bool lockScratchFile(int handle);
 
-// Scratch files of documents that a stopped program left in folder: those no living program holds
-// locked. Removes them; returns how many.
-int removeAbandonedScratchFiles(const QString &folder);
+// Scratch files of documents bound for documentFolder that a stopped program left behind: those no
+// living program holds locked. Removes them; returns how many.
+int removeAbandonedScratchFiles(const QString &documentFolder);
 
 } // namespace zolb::output

@@ -63,13 +63,6 @@ int saveMany(const QString &ruta, int count)
     return 0;
 }
 
-QVariant scalar(const QString &connection, const QString &statement)
-{
-    QSqlQuery query(QSqlDatabase::database(connection));
-    if (!query.exec(statement) || !query.next())
-        return {};
-    return query.value(0);
-}
 
 } // namespace
 
@@ -127,9 +120,9 @@ private slots:
             QVERIFY(saver.message().contains(QStringLiteral("127.0.0.1")));
         }
         QVERIFY(store::openConfiguredDatabase(folder.path(), QStringLiteral("other computer")).usable());
-        QCOMPARE(scalar(QStringLiteral("other computer"), QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 0);
+        QCOMPARE(test::scalarOn(QStringLiteral("other computer"), QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 0);
         QCOMPARE(
-            scalar(QStringLiteral("other computer"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
+            test::scalarOn(QStringLiteral("other computer"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
             QStringLiteral("0000"));
         QVERIFY(QSqlQuery(QSqlDatabase::database(QStringLiteral("other computer")))
                     .exec(QStringLiteral("DROP TRIGGER corta ON zolb")));
@@ -137,7 +130,7 @@ private slots:
         // The next save connects again by itself, without restarting the program.
         ExtractSaver again(folder.session.database);
         QCOMPARE(saveOnce(again, QStringLiteral("N")), 0);
-        QCOMPARE(scalar(QStringLiteral("other computer"), QStringLiteral("SELECT nzolb FROM zolb")).toString(),
+        QCOMPARE(test::scalarOn(QStringLiteral("other computer"), QStringLiteral("SELECT nzolb FROM zolb")).toString(),
             QStringLiteral("N0001"));
 
         // A connection dropped between two saves is made again as well.
@@ -149,7 +142,7 @@ private slots:
         ExtractSaver third(folder.session.database);
         QCOMPARE(saveOnce(third, QStringLiteral("N")), 0);
         QCOMPARE(
-            scalar(QStringLiteral("other computer"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
+            test::scalarOn(QStringLiteral("other computer"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
             QStringLiteral("0002"));
         store::closeDatabase(QStringLiteral("other computer"));
         QCOMPARE(folder.prompter.count(), 0);

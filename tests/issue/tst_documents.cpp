@@ -5,8 +5,10 @@
 #include "issue/pagevalues.h"
 #include "output/documentcheck.h"
 #include "output/qrrun.h"
+#include "output/scratchpdf.h"
 #include "store/pendingdocuments.h"
 #include "support/sampleextract.h"
+#include "support/tamper.h"
 #include "support/testfolder.h"
 
 #include "app/defaultpictures.h"
@@ -83,7 +85,10 @@ struct Office {
     const store::Database &database() { return folder.session.database; }
     output::InstallationSettings settings() { return output::InstallationSettings::load(folder.path()); }
     QString pdfFolder() { return folder.file(QStringLiteral("pdf")); }
-    QStringList scratchFiles() { return QDir(pdfFolder()).entryList({ QStringLiteral(".zolb-*") }, QDir::Files | QDir::Hidden); }
+    QStringList scratchFiles()
+    {
+        return QDir(output::scratchFolder(pdfFolder())).entryList(QDir::Files | QDir::Hidden);
+    }
     ArchiveReport check() { return checkArchive(database(), folder.path(), settings(), false); }
     QProcess *startSaving(int count)
     {
@@ -232,16 +237,7 @@ private slots:
         QVERIFY2(output.contains(QStringLiteral("2 extractos sin firma digital (zolb.ini no nombra un certificado")),
                  qPrintable(output));
 
-        // One byte of the binary comment under the header: the PDF still opens and reads as before.
-        const QString edited = office.pdfFolder() + QStringLiteral("/") + kPrefix + QStringLiteral("0002.pdf");
-        QFile pdf(edited);
-        QVERIFY(pdf.open(QIODevice::ReadWrite));
-        const QByteArray head = pdf.read(64);
-        const qsizetype comment = head.indexOf("\n%") + 2;
-        QVERIFY2(comment > 2 && uchar(head.at(comment)) >= 0x80, head.constData());
-        QVERIFY(pdf.seek(comment));
-        pdf.write(QByteArray(1, char(head.at(comment) ^ 0x01)));
-        pdf.close();
+        test::flipOneByte(office.pdfFolder() + QStringLiteral("/") + kPrefix + QStringLiteral("0002.pdf"));
         QVERIFY(office.check().findings.size() == 1);
 
         QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &output), 1);

@@ -5,6 +5,7 @@
 #include "issue/extractsaver.h"
 #include "store/pendingdocuments.h"
 #include "output/installationsettings.h"
+#include "output/scratchpdf.h"
 #include "output/publicationservice.h"
 #include "store/actlog.h"
 #include "store/extractrecord.h"
@@ -131,6 +132,8 @@ struct IssuingDesk : IssueDesk {
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM registro_actos")).toInt(), 0);
         QCOMPARE(counter(), QStringLiteral("0000"));
         QCOMPARE(QDir(folder.file(QStringLiteral("pdf"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(output::scratchFolder(folder.file(QStringLiteral("pdf")))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList());
         QCOMPARE(issue(), screen);
         QCOMPARE(control(screen, "Text2(0)")->text(), QStringLiteral("900555"));
     }

@@ -2,6 +2,7 @@
 
 #include "app/defaultpictures.h"
 #include "store/actlog.h"
+#include "support/tamper.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -115,7 +116,8 @@ struct SigningDesk : IssueDesk {
         const QString number = control<QLabel>(screen, "Label2")->text();
         QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
         settle();
-        QTest::qWaitFor([&] { return issue() != screen; }); // a saved extract opens the screen afresh
+        // A saved extract opens the screen afresh; the caller checks what was saved.
+        (void)QTest::qWaitFor([&] { return issue() != screen; });
         return number;
     }
 
@@ -137,19 +139,6 @@ struct SigningDesk : IssueDesk {
         return run(QStringLiteral(ZOLB_EXECUTABLE), arguments, exitCode, environment);
     }
 };
-
-// One byte of the binary comment under the header: the page still opens and reads as before, so only
-// the signature can tell.
-void flipOneByte(const QString &path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    const QByteArray head = file.read(64);
-    const qsizetype comment = head.indexOf("\n%") + 2;
-    QVERIFY2(comment > 2 && uchar(head.at(comment)) >= 0x80, head.constData());
-    QVERIFY(file.seek(comment));
-    file.write(QByteArray(1, char(head.at(comment) ^ 0x01)));
-}
 
 } // namespace
 
@@ -194,7 +183,7 @@ private slots:
         QVERIFY2(verified.contains(first + QStringLiteral(": firma válida de TRANSPORTES ANDINOS")), qPrintable(verified));
         QVERIFY2(verified.contains(second + QStringLiteral(": firma válida de TRANSPORTES ANDINOS")), qPrintable(verified));
 
-        flipOneByte(desk.pdf(second));
+        test::flipOneByte(desk.pdf(second));
         const QString after = run(QStringLiteral("pdfsig"), { desk.pdf(second) });
         QVERIFY2(after.contains(QStringLiteral("Signature Validation: Digest Mismatch.")), qPrintable(after));
         verified = desk.verify(&code);

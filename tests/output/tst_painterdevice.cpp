@@ -1,6 +1,7 @@
 #include "output/extractpage.h"
 #include "output/painterdevice.h"
 #include "output/pdfprinter.h"
+#include "output/scratchpdf.h"
 #include "pdfwords.h"
 #include "samplepage.h"
 
@@ -131,7 +132,7 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("pdf/123.pdf"));
         QCOMPARE(device.lastFile(), pdf);
         QVERIFY(QFileInfo::exists(pdf));
-        QCOMPARE(QDir(dir.filePath(QStringLiteral("pdf"))).entryList({ QStringLiteral(".zolb-*") }, QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(scratchFolder(dir.filePath(QStringLiteral("pdf")))).entryList(QDir::Files | QDir::Hidden),
                  QStringList());
         QVERIFY(pdfInfo(pdf).contains(QStringLiteral("612 x 792 pts"))); // letter
 
@@ -171,7 +172,7 @@ private slots:
         QVERIFY(device.errorString().contains(QStringLiteral("nope.jpg")));
         // The abandoned document neither replaced the first one nor left a partial file behind.
         QCOMPARE(test::pdfWords(pdf).first().text, QStringLiteral("PRIMERO"));
-        QCOMPARE(QDir(dir.filePath(QStringLiteral("pdf"))).entryList({ QStringLiteral(".zolb-*") }, QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(scratchFolder(dir.filePath(QStringLiteral("pdf")))).entryList(QDir::Files | QDir::Hidden),
                  QStringList());
 
         // The next document replaces the file, on legal paper once asked for.

@@ -37,13 +37,6 @@ struct ServerFolder {
     ~ServerFolder() { test::PgServer::shared().dropDatabase(database); }
 };
 
-QVariant scalar(const QString &connection, const QString &statement)
-{
-    QSqlQuery query(QSqlDatabase::database(connection));
-    if (!query.exec(statement) || !query.next())
-        return {};
-    return query.value(0);
-}
 
 } // namespace
 
@@ -61,11 +54,11 @@ private slots:
     {
         ServerFolder folder;
         QCOMPARE(openConfiguredDatabase(folder.dir.path(), QStringLiteral("a")).status, OpenStatus::Created);
-        QCOMPARE(scalar(QStringLiteral("a"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
+        QCOMPARE(test::scalarOn(QStringLiteral("a"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),
             QStringLiteral("0000"));
         closeDatabase(QStringLiteral("a"));
         QCOMPARE(openConfiguredDatabase(folder.dir.path(), QStringLiteral("b")).status, OpenStatus::Opened);
-        QCOMPARE(scalar(QStringLiteral("b"), QStringLiteral("SELECT count(*) FROM cextracto")).toInt(), 1);
+        QCOMPARE(test::scalarOn(QStringLiteral("b"), QStringLiteral("SELECT count(*) FROM cextracto")).toInt(), 1);
         closeDatabase(QStringLiteral("b"));
         // The server is used, never a local file beside it.
         QVERIFY(!QFile::exists(databasePath(folder.dir.path())));
@@ -157,14 +150,14 @@ private slots:
                 QVERIFY2(check.matches() && !check.sourceSum.isEmpty(), qPrintable(check.table));
             QVERIFY(
                 progress.contains(QStringLiteral("zolb 200/449")) && progress.contains(QStringLiteral("zolb 449/449")));
-            QCOMPARE(scalar(QStringLiteral("target"), QStringLiteral("SELECT count(*) FROM zolb WHERE placa = 'ABC 3'"))
+            QCOMPARE(test::scalarOn(QStringLiteral("target"), QStringLiteral("SELECT count(*) FROM zolb WHERE placa = 'ABC 3'"))
                          .toInt(),
                 63); // N17 was deleted
 
             // New rows follow the copied ones, in the same natural order.
             QVERIFY(QSqlQuery(target).exec(QStringLiteral("INSERT INTO zolb (nzolb) VALUES ('NUEVO')")));
             QCOMPARE(
-                scalar(QStringLiteral("target"), QStringLiteral("SELECT nzolb FROM zolb ORDER BY rowid DESC LIMIT 1"))
+                test::scalarOn(QStringLiteral("target"), QStringLiteral("SELECT nzolb FROM zolb ORDER BY rowid DESC LIMIT 1"))
                     .toString(),
                 QStringLiteral("NUEVO"));
 
@@ -173,7 +166,7 @@ private slots:
             QVERIFY(!again.ok);
             QVERIFY2(again.message.startsWith(QStringLiteral("La base de datos de destino no está vacía")),
                 qPrintable(again.message));
-            QCOMPARE(scalar(QStringLiteral("target"), QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 450);
+            QCOMPARE(test::scalarOn(QStringLiteral("target"), QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 450);
         }
         closeDatabase(QStringLiteral("target"));
     }

@@ -18,6 +18,14 @@ namespace {
 int g_connections = 0;
 }
 
+QVariant scalarOn(const QString &connection, const QString &statement)
+{
+    QSqlQuery query(QSqlDatabase::database(connection));
+    if (!query.exec(statement) || !query.next())
+        return {};
+    return query.value(0);
+}
+
 bool writeInstalledSettings(const QString &ruta)
 {
     if (!output::InstallationSettings::writeDefaultsIfMissing(ruta))

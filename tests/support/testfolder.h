@@ -15,6 +15,9 @@ inline const QString kTestHostWww = QStringLiteral("www.verifica.transportes-pru
 // zolb.ini of an installed program folder: the neutral defaults with a real verification site.
 bool writeInstalledSettings(const QString &ruta);
 
+// The first column of the first row of a statement on the named connection, or an invalid value.
+QVariant scalarOn(const QString &connection, const QString &statement);
+
 // A fresh program folder with its database open, its settings written as an installer leaves
 // them, and a session that answers through a script.
 // With ZOLB_TEST_BACKEND=postgresql in the environment the folder's zolb.ini points at a new
