@@ -3,7 +3,9 @@
 #include "issue/archive.h"
 #include "output/pdfsigner.h"
 #include "output/verification.h"
+#include "output/installationsettings.h"
 #include "store/database.h"
+#include "store/serverdatabase.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -30,13 +32,16 @@ bool wantsRepair(const QStringList &arguments)
 
 int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextStream &progress)
 {
-    const store::OpenResult opened = store::openProgramDatabase(ruta, kConnection);
+    const store::OpenResult opened = store::openConfiguredDatabase(ruta, kConnection);
     if (!opened.usable() || (repair && opened.status == store::OpenStatus::ReadOnly)) {
         out << (opened.message.isEmpty() ? QStringLiteral("No se pudo abrir la base de datos.") : opened.message)
             << Qt::endl;
         store::closeDatabase(kConnection);
         return 2;
     }
+    // A folder the check finds empty gets what a first start gives it, so the settings file appears too.
+    if (opened.status == store::OpenStatus::Created)
+        output::InstallationSettings::writeDefaultsIfMissing(ruta);
     const output::DocumentSettings settings = output::loadDocumentSettings(ruta, output::QrHost::Save);
     if (!settings) {
         out << settings.problem << Qt::endl;
