@@ -39,7 +39,7 @@ Register checkSection("check", [] {
 
     // A save checks one file on its own; an archive check keeps one checker for many files.
     DocumentCheck check;
-    report(QStringLiteral("check of one extract PDF (structure, page, number, QR code)"), medianMs(201, [&] {
+    report(QStringLiteral("check of one extract PDF (structure, page, number, QR code)"), timeMs(201, [&] {
         if (!check.check(device.lastFile(), datos.numextracto, address))
             qFatal("the extract failed its check");
     }), QStringLiteral("ms"), 5);

@@ -25,13 +25,13 @@ Register issueSection("issue", [] {
     SilentPrompter prompter;
     Session session = syntheticSession(prompter);
 
-    report(QStringLiteral("issue screen: load (counter, company, number)"), medianMs(20, [&] {
+    report(QStringLiteral("issue screen: load (counter, company, number)"), timeMs(20, [&] {
         issue::Expedicion screen(session);
     }), QStringLiteral("ms"), 200);
 
     issue::Expedicion screen(session);
     auto *plate = screen.findChild<QLineEdit *>(QStringLiteral("Text3(0)"));
-    report(QStringLiteral("issue screen: hidden plate list refilled on focus (100,000 vehicles)"), medianMs(10, [&] {
+    report(QStringLiteral("issue screen: hidden plate list refilled on focus (100,000 vehicles)"), timeMs(10, [&] {
         QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
         QCoreApplication::sendEvent(plate, &in);
     }), QStringLiteral("ms"), 300);
@@ -39,7 +39,7 @@ Register issueSection("issue", [] {
     // The list is filled from the text before the key: "AL" then a third letter.
     auto *name = screen.findChild<QLineEdit *>(QStringLiteral("Text2(1)"));
     auto *list = screen.findChild<QListWidget *>(QStringLiteral("List1"));
-    report(QStringLiteral("issue screen: contracting-party name list, one key after two letters"), medianMs(20, [&] {
+    report(QStringLiteral("issue screen: contracting-party name list, one key after two letters"), timeMs(20, [&] {
         name->setText(QStringLiteral("AL"));
         typeKey(name, Qt::Key_A, QStringLiteral("A"));
     }), QStringLiteral("ms"), 100);

@@ -63,14 +63,14 @@ Register outputSection("output", [] {
     datos.qrCode = qrCode();
 
     PdfPrinter issue(dir.path(), [&datos] { return datos.numextracto; });
-    report(QStringLiteral("issue-time page with its images into a PDF file"), medianMs(21, [&] {
+    report(QStringLiteral("issue-time page with its images into a PDF file"), timeMs(21, [&] {
         if (!drawExtractPage(issue, datos, PageKind::IssueTime, dir.path(), settings).ok || !issue.endDocument())
             qFatal("issue-time page failed");
     }), QStringLiteral("ms"), 30);
 
     datos.logos = true;
     PdfPrinter reprint(dir.path(), [&datos] { return datos.numextracto; });
-    report(QStringLiteral("100 reprint copies to PDF, one document each"), medianMs(3, [&] {
+    report(QStringLiteral("100 reprint copies to PDF, one document each"), timeMs(3, [&] {
         for (int copy = 0; copy < 100; ++copy) {
             const ExtractPageResult result = drawExtractPage(reprint, datos, PageKind::Reprint, dir.path(), settings);
             if (!result.ok || !reprint.endDocument())

@@ -22,7 +22,7 @@ void reportRun(const QString &name, const InstallationSettings &settings, double
     QTemporaryDir ruta;
     const QrRun run(ruta.path(), settings);
     bool ok = true;
-    const double ms = medianMs(21, [&] { ok = run.run(kNumber, QrHost::Save).ok && ok; });
+    const Timing ms = timeMs(21, [&] { ok = run.run(kNumber, QrHost::Save).ok && ok; });
     if (!ok) {
         std::printf("%s: the run failed, no figure\n", qPrintable(name));
         return;

@@ -16,7 +16,7 @@ namespace zolb::bench {
 namespace {
 
 struct SearchTimes {
-    double number = 0, plate = 0, date = 0, company = 0, driver = 0;
+    Timing number, plate, date, company, driver;
 };
 
 // Each search of the query screen over 1,000,000 extracts, until its grid is filled.
@@ -29,12 +29,12 @@ SearchTimes searches(Session &session, const QString &store)
     auto name = [&store](const char *what) { return QStringLiteral("query screen: %1 [%2]").arg(QLatin1String(what), store); };
     SearchTimes t;
 
-    t.number = medianMs(50, [&] {
+    t.number = timeMs(50, [&] {
         screen.box(0)->setText(syntheticExtractNumber(next() * 10));
         screen.searchByNumber();
     });
     report(name("search by number, grid filled"), t.number, QStringLiteral("ms"), 100);
-    t.plate = medianMs(50, [&] {
+    t.plate = timeMs(50, [&] {
         screen.box(2)->setText(syntheticPlate(next()));
         screen.searchByPlate();
     });
@@ -42,16 +42,16 @@ SearchTimes searches(Session &session, const QString &store)
     std::printf("  (%d rows per plate)\n", rows());
     int day = 0;
     auto *picker = screen.findChild<QDateEdit *>(QStringLiteral("dtfecha1"));
-    t.date = medianMs(20, [&] {
+    t.date = timeMs(20, [&] {
         day = (day + 37) % 1000;
         picker->setDate(QDate(2024, 1, 1).addDays(day));
         screen.searchByDate();
     });
     report(name("search by elaboration date, grid filled and sorted"), t.date, QStringLiteral("ms"), 100);
     std::printf("  (%d rows per day)\n", rows());
-    t.company = medianMs(50, [&] { screen.chooseCompany(syntheticName(next())); });
+    t.company = timeMs(50, [&] { screen.chooseCompany(syntheticName(next())); });
     report(name("company chosen from its list, grid filled"), t.company, QStringLiteral("ms"), 100);
-    t.driver = medianMs(50, [&] { screen.chooseDriver(syntheticName(next())); });
+    t.driver = timeMs(50, [&] { screen.chooseDriver(syntheticName(next())); });
     report(name("driver chosen from its list, grid filled"), t.driver, QStringLiteral("ms"), 100);
     std::printf("  (%d rows per driver)\n", rows());
     return t;
@@ -66,7 +66,7 @@ Register querySection("query", [] {
     int i = 0;
     auto next = [&i] { i = (i * 7919 + 13) % 100000; return i; };
     Impresion viewer(session);
-    report(QStringLiteral("extract viewer: one extract read and loaded"), medianMs(100, [&] {
+    report(QStringLiteral("extract viewer: one extract read and loaded"), timeMs(100, [&] {
         viewer.load(*store::readExtract(db.database, syntheticExtractNumber(next() * 10)));
     }), QStringLiteral("ms"), 20);
 
@@ -79,8 +79,8 @@ Register querySection("query", [] {
     onServer.database = server->database;
     const SearchTimes pg = searches(onServer, QStringLiteral("PostgreSQL"));
     const std::pair<const char *, double> ratios[] = {
-        { "number", pg.number / file.number }, { "plate", pg.plate / file.plate }, { "elaboration date", pg.date / file.date },
-        { "company", pg.company / file.company }, { "driver", pg.driver / file.driver },
+        { "number", pg.number.median / file.number.median }, { "plate", pg.plate.median / file.plate.median }, { "elaboration date", pg.date.median / file.date.median },
+        { "company", pg.company.median / file.company.median }, { "driver", pg.driver.median / file.driver.median },
     };
     for (const auto &[what, ratio] : ratios)
         report(QStringLiteral("query screen: search by %1, PostgreSQL / SQLite").arg(QLatin1String(what)), ratio, QStringLiteral("x"), 3);

@@ -50,7 +50,7 @@ Register referenceSection("reference", [] {
     window.show();
     QApplication::processEvents();
 
-    report(QStringLiteral("drivers screen opened and painted (100,000 drivers)"), medianMs(9, [&] {
+    report(QStringLiteral("drivers screen opened and painted (100,000 drivers)"), timeMs(9, [&] {
         window.closeScreen(ScreenId::Conductores);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.showScreen(ScreenId::Conductores);
@@ -58,7 +58,7 @@ Register referenceSection("reference", [] {
     }), QStringLiteral("ms"), 300);
     auto *screen = qobject_cast<Conductores *>(window.findScreen(ScreenId::Conductores));
 
-    report(QStringLiteral("lookup dialog filled with 100,000 names"), medianMs(9, [&] {
+    report(QStringLiteral("lookup dialog filled with 100,000 names"), timeMs(9, [&] {
         Fbuscar dialog(session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
                        QStringLiteral("BUSQUEDA DE CONDUCTORES"), screen);
     }), QStringLiteral("ms"), 300);
@@ -70,7 +70,7 @@ Register referenceSection("reference", [] {
         QApplication::processEvents();
         int i = 0;
         // A letter that completes to a name late in the list, then Backspace: the list is scanned each time.
-        report(QStringLiteral("completion of one typed letter (100,000 names)"), medianMs(21, [&] {
+        report(QStringLiteral("completion of one typed letter (100,000 names)"), timeMs(21, [&] {
             const QString name = syntheticName(99000 + (i++ % 16));
             dialog.combo()->setEditText(name.left(name.size() - 1));
             AutoCompleteComboBox(dialog.combo(), name.back().unicode());
@@ -80,12 +80,12 @@ Register referenceSection("reference", [] {
 
     int n = 0;
     auto nextName = [&n] { n = (n * 7919 + 13) % 100000; return syntheticName(n); };
-    report(QStringLiteral("search by name in the drivers' record set"), medianMs(51, [&] {
+    report(QStringLiteral("search by name in the drivers' record set"), timeMs(51, [&] {
         screen->dataSource()->findFirst(QStringLiteral("nombre"), nextName());
     }), QStringLiteral("ms"), 300);
 
     auto *buscar = screen->findChild<QPushButton *>(QStringLiteral("buscar"));
-    report(QStringLiteral("\"buscar\": dialog filled, name accepted, record shown"), medianMs(9, [&] {
+    report(QStringLiteral("\"buscar\": dialog filled, name accepted, record shown"), timeMs(9, [&] {
         acceptNextLookup(nextName());
         buscar->click();
     }), QStringLiteral("ms"), 300);

@@ -60,9 +60,9 @@ void fill(issue::Expedicion &screen)
     c.grid1->addDriver({ QStringLiteral("222"), QStringLiteral("EVA ROJAS"), QStringLiteral("LIC222"), QStringLiteral("31/12/2030") });
 }
 
-// The median of complete saves (required data, QR code, the page into a PDF written through to disk and,
+// The spread of complete saves (required data, QR code, the page into a PDF written through to disk and,
 // when checked, read back, row and counter, the document renamed into place) on a fresh folder.
-double timeSaves(const std::function<void(const QString &ruta)> &configure, bool checked = true,
+Timing timeSaves(const std::function<void(const QString &ruta)> &configure, bool checked = true,
                  QString *lastDocument = nullptr)
 {
     QTemporaryDir dir;
@@ -80,14 +80,14 @@ double timeSaves(const std::function<void(const QString &ruta)> &configure, bool
     session.prompter = &prompter;
     QSqlQuery(session.database.connection())
         .exec(QStringLiteral("INSERT INTO empresa VALUES ('900123','TRANSPORTES DE PRUEBA',208,'0034','2014')"));
-    double median = 0;
+    Timing saves;
     {
         issue::Expedicion screen(session);
         fill(screen);
         issue::ExtractSave save(screen);
         save.setDocumentChecked(checked);
         int failures = 0;
-        median = medianMs(30, [&] { failures += save.run() ? 0 : 1; });
+        saves = timeMs(30, [&] { failures += save.run() ? 0 : 1; });
         if (failures)
             std::printf("  (%d saves failed)\n", failures);
         if (lastDocument) {
@@ -101,7 +101,7 @@ double timeSaves(const std::function<void(const QString &ruta)> &configure, bool
         }
     }
     store::closeDatabase(connection);
-    return median;
+    return saves;
 }
 
 // A throwaway self-signed certificate with a 2048-bit RSA key, as a PKCS#12 file in folder; empty when
@@ -126,11 +126,11 @@ QString makeCertificate(const QString &folder, const QString &password)
 
 Register saveSection("save", [] {
     QString document;
-    const double checked = timeSaves([](const QString &) {}, true, &document);
-    const double unchecked = timeSaves([](const QString &) {}, false);
+    const Timing checked = timeSaves([](const QString &) {}, true, &document);
+    const Timing unchecked = timeSaves([](const QString &) {}, false);
     report(QStringLiteral("complete save, built-in QR, document checked"), checked, QStringLiteral("ms"), 50);
     report(QStringLiteral("complete save, built-in QR, document not checked"), unchecked, QStringLiteral("ms"), 50);
-    std::printf("%-60s %10.3f ms\n", "  difference (the check inside the save)", checked - unchecked);
+    std::printf("%-60s %10.3f ms\n", "  difference (the check inside the save)", checked.median - unchecked.median);
     QTemporaryDir certificates;
     const QString password = QStringLiteral("clave-bench");
     const QString p12 = makeCertificate(certificates.path(), password);
@@ -138,15 +138,15 @@ Register saveSection("save", [] {
         std::printf("  (signed save not measured: the openssl tool is missing)\n");
     } else {
         qputenv("ZOLB_CLAVE_CERTIFICADO", password.toUtf8());
-        const double signedSave = timeSaves([&p12](const QString &ruta) {
+        const Timing signedSave = timeSaves([&p12](const QString &ruta) {
             QSettings(QDir(ruta).filePath(QStringLiteral("zolb.ini")), QSettings::IniFormat)
                 .setValue(QStringLiteral("firma/certificado"), p12);
         });
         qunsetenv("ZOLB_CLAVE_CERTIFICADO");
-        const double unsignedSave = timeSaves([](const QString &) {});
+        const Timing unsignedSave = timeSaves([](const QString &) {});
         report(QStringLiteral("complete save, signed with RSA 2048 (PAdES)"), signedSave, QStringLiteral("ms"), 50);
         report(QStringLiteral("complete save, unsigned (same run)"), unsignedSave, QStringLiteral("ms"), 50);
-        report(QStringLiteral("  signing's share of the save"), signedSave - unsignedSave, QStringLiteral("ms"), 5);
+        report(QStringLiteral("  signing's share of the save"), signedSave.median - unsignedSave.median, QStringLiteral("ms"), 5);
         // The same work alone, free of the rest of the save's noise: one extract's PDF signed in memory.
         QString problem;
         const std::unique_ptr<output::PdfSigner> signer = output::PdfSigner::load(p12, password, &problem);
@@ -154,15 +154,15 @@ Register saveSection("save", [] {
         if (signer && made.open(QIODevice::ReadOnly)) {
             const QByteArray pdf = made.readAll();
             report(QStringLiteral("  signing one extract's PDF alone (PoDoFo + OpenSSL)"),
-                   medianMs(30, [&] { signer->sign(pdf, &problem); }), QStringLiteral("ms"), 5);
+                   timeMs(30, [&] { signer->sign(pdf, &problem); }), QStringLiteral("ms"), 5);
         }
     }
     report(QStringLiteral("document check alone (PDF opened, number, QR decoded)"),
-           medianMs(30, [&] { benchCheckDocument(document); }), QStringLiteral("ms"), 5);
+           timeMs(30, [&] { benchCheckDocument(document); }), QStringLiteral("ms"), 5);
     QFile::remove(document);
 
     bool server = false;
-    const double onServer = timeSaves([&server](const QString &ruta) { server = useNewServerDatabase(ruta); });
+    const Timing onServer = timeSaves([&server](const QString &ruta) { server = useNewServerDatabase(ruta); });
     if (server)
         report(QStringLiteral("complete save, built-in QR encoder, PostgreSQL"), onServer, QStringLiteral("ms"), 50);
 
@@ -174,13 +174,13 @@ Register saveSection("save", [] {
         std::printf("  (outside encoder not compared: qrencode or ImageMagick's convert is missing)\n");
         return;
     }
-    const double outside = timeSaves([&](const QString &ruta) {
+    const Timing outside = timeSaves([&](const QString &ruta) {
         QSettings ini(QDir(ruta).filePath(QStringLiteral("zolb.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("qr/codificador"), qrencode);
         ini.setValue(QStringLiteral("qr/conversor"), converter);
     });
     std::printf("%-60s %10.3f ms (for comparison: qrencode and %s as separate processes)\n",
-                "complete save, outside encoder and converter", outside, qPrintable(QFileInfo(converter).fileName()));
+                "complete save, outside encoder and converter", outside.median, qPrintable(QFileInfo(converter).fileName()));
 });
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 Register startupSection("startup", [] {
     QTemporaryDir dir;
     int run = 0;
-    report(QStringLiteral("start to main window shown (new folder each time)"), medianMs(9, [&] {
+    report(QStringLiteral("start to main window shown (new folder each time)"), timeMs(9, [&] {
         const QString ruta = dir.filePath(QString::number(++run));
         QDir().mkpath(ruta);
         MessageBoxPrompter prompter;

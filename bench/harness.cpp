@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -26,7 +27,7 @@ Register::Register(const char *name, std::function<void()> run)
     sections().emplace(QString::fromLatin1(name), std::move(run));
 }
 
-double medianMs(int runs, const std::function<void()> &work)
+Timing timeMs(int runs, const std::function<void()> &work)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -35,8 +36,23 @@ double medianMs(int runs, const std::function<void()> &work)
         work();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return spreadOf(std::move(times));
+}
+
+Timing spreadOf(std::vector<double> samples)
+{
+    if (samples.empty())
+        fail(QStringLiteral("no sample was taken"));
+    std::sort(samples.begin(), samples.end());
+    return Timing { samples.front(), samples[samples.size() / 2], samples.back() };
+}
+
+void report(const QString &name, const Timing &timing, const QString &unit, double target)
+{
+    std::printf("%-60s min %9.3f  median %9.3f  max %9.3f %-3s (target < %g %s) %s\n", qPrintable(name), timing.min,
+                timing.median, timing.max, qPrintable(unit), target, qPrintable(unit),
+                timing.median < target ? "ok" : "MISSED");
+    std::fflush(stdout);
 }
 
 void report(const QString &name, double value, const QString &unit, double target)
@@ -46,14 +62,39 @@ void report(const QString &name, double value, const QString &unit, double targe
     std::fflush(stdout);
 }
 
-double peakMemoryMiB()
+void fail(const QString &what)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    std::fflush(stdout);
+    std::fprintf(stderr, "BENCHMARK FAILED: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+void expect(bool ok, const QString &what)
+{
+    if (!ok)
+        fail(what);
+}
+
+namespace {
+double peakMemoryFrom(const QString &statusFile)
+{
+    QFile status(statusFile);
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     const QString text = QString::fromLatin1(status.readAll());
     const auto match = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB")).match(text);
     return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 0;
+}
+} // namespace
+
+double peakMemoryMiB()
+{
+    return peakMemoryFrom(QStringLiteral("/proc/self/status"));
+}
+
+double peakMemoryMiB(qint64 pid)
+{
+    return peakMemoryFrom(QStringLiteral("/proc/%1/status").arg(pid));
 }
 
 } // namespace zolb::bench

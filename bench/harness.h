@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace zolb::bench {
 
@@ -33,11 +34,31 @@ private:
     bool m_answer;
 };
 
-// Median wall time of runs calls, in milliseconds.
-double medianMs(int runs, const std::function<void()> &work);
-// Prints "name: value unit (target ...)" and whether the target is met.
+// The spread of a figure over several runs.
+struct Timing {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+// Wall time of runs calls, in milliseconds.
+Timing timeMs(int runs, const std::function<void()> &work);
+// The spread of figures gathered elsewhere (for example, from separate processes); samples is not empty.
+Timing spreadOf(std::vector<double> samples);
+// Prints "name: min / median / max unit (target ...)"; the target is met by the median.
+void report(const QString &name, const Timing &timing, const QString &unit, double target);
+// Prints a single figure "name: value unit (target ...)" and whether the target is met.
 void report(const QString &name, double value, const QString &unit, double target);
+
+// A result the benchmark relies on was wrong: prints why and ends the benchmark with status 1, so a
+// figure is never printed for work that did not happen.
+[[noreturn]] void fail(const QString &what);
+// fail(what) unless ok.
+void expect(bool ok, const QString &what);
+
 // Peak resident memory of this process so far, in MiB.
 double peakMemoryMiB();
+// Peak resident memory of another running process, in MiB; 0 when it cannot be read.
+double peakMemoryMiB(qint64 pid);
 
 } // namespace zolb::bench
