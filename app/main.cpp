@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <QTimer>
 
 #include <memory>
 
@@ -27,8 +28,14 @@ int runArchiveCheck(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream progress(stderr);
-    return zolb::issue::runArchiveCommand(zolb::programFolder(),
-                                          zolb::issue::wantsRepair(QCoreApplication::arguments()), out, progress);
+    const zolb::ProgramFolderChoice folder = zolb::chooseProgramFolder();
+    QString problem;
+    if (!zolb::prepareProgramFolder(folder, &problem)) {
+        progress << problem << Qt::endl;
+        return 2;
+    }
+    const QStringList arguments = zolb::withoutFolderOption(QCoreApplication::arguments());
+    return zolb::issue::runArchiveCommand(folder.ruta, zolb::issue::wantsRepair(arguments), out, progress);
 }
 
 bool asksForArchiveCheck(int argc, char *argv[])
@@ -50,8 +57,15 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("ZOLB"));
 
     zolb::MessageBoxPrompter prompter;
+    const zolb::ProgramFolderChoice folder = zolb::chooseProgramFolder();
+    QString problem;
+    if (!zolb::prepareProgramFolder(folder, &problem)) {
+        QTextStream(stderr) << problem << Qt::endl;
+        prompter.message(nullptr, problem, zolb::MessageIcon::Critical);
+        return 2;
+    }
     zolb::Session session;
-    session.ruta = zolb::programFolder();
+    session.ruta = folder.ruta;
     session.prompter = &prompter;
     zolb::output::Printers printers(session);
     session.printers = &printers;

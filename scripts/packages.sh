@@ -6,11 +6,12 @@ ZOLB_PACKAGES=(
   libpoppler-qt6-dev libzbar-dev
   libpodofo-dev libssl-dev
   fonts-liberation fonts-dejavu-core
+  libxcb1-dev dpkg-dev
 )
 # Only the tests read PDFs and QR codes back, and compare with outside encoders; they query the
 # database file with the stock sqlite3 shell and start a PostgreSQL server of their own, and an FTP
 # an SFTP and an HTTPS server to publish to.
-ZOLB_TEST_PACKAGES=(poppler-utils zbar-tools qrencode sqlite3 postgresql
+ZOLB_TEST_PACKAGES=(poppler-utils zbar-tools qrencode sqlite3 postgresql desktop-file-utils xvfb
   python3-pyftpdlib openssh-server openssh-client openssl)
 
 zolb_install_missing() {
