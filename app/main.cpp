@@ -84,32 +84,38 @@ int main(int argc, char *argv[])
     zolb::registerScreens(window);
     window.setDatabaseAvailable(opened.usable());
     window.show();
-    if (!opened.message.isEmpty())
-        prompter.message(&window, opened.message, opened.usable() ? zolb::MessageIcon::Warning : zolb::MessageIcon::Critical);
-    // Uploads to the verification site; only a database that can be written keeps their queue.
+    // Whatever the window does not need waits until it is on screen: the start's messages, the upload queue
+    // and the documents still to be made.
     std::unique_ptr<zolb::output::PublicationService> publication;
-    const bool writable = opened.status == zolb::store::OpenStatus::Opened || opened.status == zolb::store::OpenStatus::Created;
-    if (writable) {
-        publication = std::make_unique<zolb::output::PublicationService>(session.database, session.ruta);
-        session.publication = publication.get();
-        QObject::connect(publication.get(), &zolb::output::PublicationService::waitingChanged, &window,
-                         &zolb::MainWindow::setPublicationsWaiting);
-        window.setPublicationsWaiting(publication->waitingCount());
-    }
-    if (opened.status == zolb::store::OpenStatus::Opened) {
-        const QStringList unmade = zolb::store::pendingDocuments(session.database.connection());
-        const QString documents = zolb::issue::remakeDocumentsAtStart(session.database, session.ruta);
-        if (!documents.isEmpty())
-            prompter.message(&window, documents, zolb::MessageIcon::Warning);
-        // Documents made only now were never published.
-        const QStringList stillUnmade = zolb::store::pendingDocuments(session.database.connection());
-        for (const QString &number : unmade) {
-            if (!stillUnmade.contains(number) && publication)
-                publication->publish(number);
+    QTimer::singleShot(0, &window, [&] {
+        if (!opened.message.isEmpty())
+            prompter.message(&window, opened.message,
+                             opened.usable() ? zolb::MessageIcon::Warning : zolb::MessageIcon::Critical);
+        // Uploads to the verification site; only a database that can be written keeps their queue.
+        const bool writable = opened.status == zolb::store::OpenStatus::Opened
+            || opened.status == zolb::store::OpenStatus::Created;
+        if (writable) {
+            publication = std::make_unique<zolb::output::PublicationService>(session.database, session.ruta);
+            session.publication = publication.get();
+            QObject::connect(publication.get(), &zolb::output::PublicationService::waitingChanged, &window,
+                             &zolb::MainWindow::setPublicationsWaiting);
+            window.setPublicationsWaiting(publication->waitingCount());
         }
-    }
-    if (publication)
-        publication->start();
+        if (opened.status == zolb::store::OpenStatus::Opened) {
+            const QStringList unmade = zolb::store::pendingDocuments(session.database.connection());
+            const QString documents = zolb::issue::remakeDocumentsAtStart(session.database, session.ruta);
+            if (!documents.isEmpty())
+                prompter.message(&window, documents, zolb::MessageIcon::Warning);
+            // Documents made only now were never published.
+            const QStringList stillUnmade = zolb::store::pendingDocuments(session.database.connection());
+            for (const QString &number : unmade) {
+                if (!stillUnmade.contains(number) && publication)
+                    publication->publish(number);
+            }
+        }
+        if (publication)
+            publication->start();
+    });
     const int status = application.exec();
     session.publication = nullptr;
     return status;
