@@ -17,6 +17,7 @@ struct QueueState {
     bool exists = true;
     bool accepting = true;
     QString message;
+    QString missing; // the print system's words when the queue is gone
 };
 
 QueueState queueState(const QByteArray &printer)
@@ -30,8 +31,10 @@ QueueState queueState(const QByteArray &printer)
     static const char *const wanted[] = { "printer-is-accepting-jobs", "printer-state-message" };
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"); // takes the request
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         state.exists = false;
+        state.missing = QString::fromUtf8(cupsLastErrorString());
+    }
     if (response) {
         if (ipp_attribute_t *accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
             state.accepting = ippGetBoolean(accepting, 0);
@@ -52,7 +55,8 @@ QString withoutFinalStop(QString text)
 
 QString refusal(const QString &printer, const QString &reason, const QueueState &state)
 {
-    QString why = withoutFinalStop(reason);
+    // A job for a removed queue fails on the lookup, whose words ("No such file") say less than the queue's.
+    QString why = withoutFinalStop(state.exists || state.missing.isEmpty() ? reason : state.missing);
     if (why.isEmpty())
         why = QStringLiteral("el sistema de impresión no dio el motivo");
     if (!state.exists)
