@@ -8,6 +8,8 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -164,8 +166,13 @@ CupsServer::CupsServer()
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // Its own process group, so that stopping it reaches nothing else of this run.
+        // Its own process group, so that stopping it reaches nothing else of this run; it goes with
+        // the test when that ends without stopping it, and holds none of the test's output open.
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int nowhere = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd)
+            ::dup2(nowhere, fd);
         const QByteArray program = QFile::encodeName(kCupsd);
         const QByteArray confPath = QFile::encodeName(m_dir.filePath(QStringLiteral("cupsd.conf")));
         const QByteArray filesPath = QFile::encodeName(m_dir.filePath(QStringLiteral("cups-files.conf")));
