@@ -25,8 +25,8 @@ QueueState queueState(const QByteArray &printer)
     QueueState state;
     ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                     printer.constData());
+    httpAssembleURIf(
+        HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", printer.constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     static const char *const wanted[] = { "printer-is-accepting-jobs", "printer-state-message" };
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
@@ -107,7 +107,7 @@ PrintJobResult submitPdf(const QString &printer, const QString &pdfFile, const P
 
     PrintJobResult result;
     result.jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, name.constData(), QFile::encodeName(pdfFile).constData(),
-                                  title.constData(), count, cupsOptions);
+        title.constData(), count, cupsOptions);
     const ipp_status_t status = cupsLastError();
     const QString reason = QString::fromUtf8(cupsLastErrorString());
     cupsFreeOptions(count, cupsOptions);
@@ -121,9 +121,10 @@ PrintJobResult submitPdf(const QString &printer, const QString &pdfFile, const P
 }
 
 PrintJobDevice::PrintJobDevice(const QString &printer, const QPageLayout &layout, int resolution)
-    : PainterDevice(printer), m_layout(layout), m_resolution(resolution)
-{
-}
+    : PainterDevice(printer)
+    , m_layout(layout)
+    , m_resolution(resolution)
+{ }
 
 PrintJobDevice::~PrintJobDevice()
 {

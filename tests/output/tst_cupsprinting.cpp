@@ -100,8 +100,8 @@ private slots:
         QTest::addColumn<QString>("reason"); // what the failure message must say besides the printer
         QTest::newRow("accepting queue") << "OFICINA" << false << true << QString();
         QTest::newRow("queue rejecting jobs") << "RECHAZA" << false << false << kReason;
-        QTest::newRow("queue removed after the list was read") << "RETIRADA" << true << false
-                                                               << QStringLiteral("ya no está instalada");
+        QTest::newRow("queue removed after the list was read")
+            << "RETIRADA" << true << false << QStringLiteral("ya no está instalada");
     }
     void reprint()
     {
@@ -115,11 +115,10 @@ private slots:
         output::Printers printers(folder.session); // the printers this machine's CUPS lists
         folder.session.printers = &printers;
         const int before = m_server->completedJobs(printer);
-        output::DrawingRuns runs(folder.session, nullptr,
-                                 printDialogAnswer(printer, QStringLiteral("2"), [&] {
-                                     if (removedWhileOpen)
-                                         QVERIFY2(m_server->removeQueue(printer), qPrintable(m_server->error()));
-                                 }));
+        output::DrawingRuns runs(folder.session, nullptr, printDialogAnswer(printer, QStringLiteral("2"), [&] {
+            if (removedWhileOpen)
+                QVERIFY2(m_server->removeQueue(printer), qPrintable(m_server->error()));
+        }));
 
         QCOMPARE(runs.imprima(test::samplePage()), accepted);
 

@@ -9,9 +9,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,13 +56,14 @@ bool answers(int port)
 bool writeFile(const QString &path, const QByteArray &contents, QFileDevice::Permissions permissions)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.setPermissions(permissions);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size()
+        && file.setPermissions(permissions);
 }
 
 constexpr QFileDevice::Permissions kReadable
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-constexpr QFileDevice::Permissions kRunnable = kReadable | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                                               | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions kRunnable
+    = kReadable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
 
 // A printer description that hands PDF documents to one filter: ours, which passes them on unchanged.
 // Letter and legal paper with a printable area, as an office laser printer has.
@@ -177,7 +178,7 @@ CupsServer::CupsServer()
         const QByteArray confPath = QFile::encodeName(m_dir.filePath(QStringLiteral("cupsd.conf")));
         const QByteArray filesPath = QFile::encodeName(m_dir.filePath(QStringLiteral("cups-files.conf")));
         ::execl(program.constData(), program.constData(), "-f", "-c", confPath.constData(), "-s", filesPath.constData(),
-                static_cast<char *>(nullptr));
+            static_cast<char *>(nullptr));
         ::_exit(127);
     }
     if (pid < 0) {
@@ -236,8 +237,8 @@ bool CupsServer::run(const QString &program, const QStringList &arguments, QStri
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         m_error = QStringLiteral("%1 %2 failed: %3 %4%5\n%6")
                       .arg(program, arguments.join(u' '), process.errorString(),
-                           QString::fromLocal8Bit(process.readAllStandardOutput()),
-                           QString::fromLocal8Bit(process.readAllStandardError()), log());
+                          QString::fromLocal8Bit(process.readAllStandardOutput()),
+                          QString::fromLocal8Bit(process.readAllStandardError()), log());
         return false;
     }
     if (output)
@@ -248,8 +249,8 @@ bool CupsServer::run(const QString &program, const QStringList &arguments, QStri
 bool CupsServer::addQueue(const QString &name)
 {
     return run(QStringLiteral("lpadmin"),
-               { QStringLiteral("-p"), name, QStringLiteral("-v"), QStringLiteral("file://") + outputFile(name),
-                 QStringLiteral("-P"), m_dir.filePath(QStringLiteral("queue.ppd")), QStringLiteral("-E") });
+        { QStringLiteral("-p"), name, QStringLiteral("-v"), QStringLiteral("file://") + outputFile(name),
+            QStringLiteral("-P"), m_dir.filePath(QStringLiteral("queue.ppd")), QStringLiteral("-E") });
 }
 
 bool CupsServer::rejectJobs(const QString &name, const QString &reason)
@@ -270,8 +271,8 @@ QString CupsServer::outputFile(const QString &name) const
 int CupsServer::completedJobs(const QString &name)
 {
     QString listing;
-    if (!run(QStringLiteral("lpstat"), { QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), name },
-             &listing))
+    if (!run(QStringLiteral("lpstat"),
+            { QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), name }, &listing))
         return -1;
     return int(listing.split(u'\n', Qt::SkipEmptyParts).size());
 }
