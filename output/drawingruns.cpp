@@ -46,6 +46,16 @@ void DrawingRuns::cancelled()
         m_session.prompter->message(m_parent, QStringLiteral("Impresion Cancelada"));
 }
 
+void DrawingRuns::refused(const PageDevice &device)
+{
+    // The printer's own reason tells the operator what to fix; a device without one keeps the old word.
+    const QString reason = device.errorString();
+    if (reason.isEmpty())
+        cancelled();
+    else if (m_session.prompter)
+        m_session.prompter->message(m_parent, reason, MessageIcon::Critical);
+}
+
 bool DrawingRuns::imprimir2(const DatosExtracto &page, QString *brokenRoute)
 {
     if (brokenRoute)
@@ -55,6 +65,8 @@ bool DrawingRuns::imprimir2(const DatosExtracto &page, QString *brokenRoute)
     const QString previous = list.previousName();
 
     bool printed = false;
+    bool drawn = false;
+    QString refusal;
     {
         const std::unique_ptr<PageDevice> device = list.openCurrent(page.numextracto);
         device->setFontSize(10);
@@ -63,14 +75,19 @@ bool DrawingRuns::imprimir2(const DatosExtracto &page, QString *brokenRoute)
                                                          InstallationSettings::load(m_session.ruta));
         if (brokenRoute)
             *brokenRoute = result.destino_ct;
-        printed = result.ok && device->endDocument();
+        drawn = result.ok;
+        printed = drawn && device->endDocument();
         if (!printed)
             device->abandonDocument();
+        if (drawn && !printed)
+            refusal = device->errorString();
     }
 
     list.selimpresora(previous);
-    if (!printed)
+    if (!printed && (!drawn || refusal.isEmpty()))
         cancelled();
+    else if (!printed && m_session.prompter)
+        m_session.prompter->message(m_parent, refusal, MessageIcon::Critical);
     return printed;
 }
 
@@ -106,10 +123,15 @@ bool DrawingRuns::imprima(const DatosExtracto &page, QString *brokenRoute)
             copy.destino_ct = result.destino_ct;
             if (brokenRoute)
                 *brokenRoute = result.destino_ct;
-            if (!result.ok || !device->endDocument()) {
-                // Copies already ended stay printed; the one being drawn is dropped.
+            // Copies already ended stay printed; the one being drawn is dropped.
+            if (!result.ok) {
                 device->abandonDocument();
                 cancelled();
+                return false;
+            }
+            if (!device->endDocument()) {
+                device->abandonDocument();
+                refused(*device);
                 return false;
             }
         }

@@ -13,6 +13,7 @@ struct Session;
 
 namespace zolb::output {
 
+class PageDevice;
 class Printers;
 
 // The two runs that draw the extract page from the values of the screen being printed. The
@@ -25,17 +26,17 @@ public:
 
     // The issue-time page onto "PRINTER PDF" (the current device when there is none), then the
     // device that was current before is current again. brokenRoute receives the description as
-    // drawn, for Text1(2). A failure is reported as "Impresion Cancelada" and gives false; the
-    // stored extract is not touched either way.
+    // drawn, for Text1(2). A failure is reported as "Impresion Cancelada" (a printer that refused
+    // the job: its reason) and gives false; the stored extract is not touched either way.
     bool imprimir2(const DatosExtracto &page, QString *brokenRoute = nullptr);
 
     // The logos dialog: whether the reprint draws the logo images.
     bool askLogos();
 
     // The reprint: the print dialog, one document per copy on the chosen printer (which becomes
-    // current), then "REGISTRO IMPRESO". The page's logos flag says whether the logo images are
-    // drawn. Nothing when the dialog is cancelled; "Impresion Cancelada" when a copy cannot be
-    // drawn. True when the copies were printed. brokenRoute receives the description as drawn.
+    // current), then "REGISTRO IMPRESO" once the printer took every copy. The page's logos flag says
+    // whether the logo images are drawn. Nothing when the dialog is cancelled; "Impresion Cancelada"
+    // when a copy cannot be drawn, the printer's reason when it refuses one. True when the copies were printed. brokenRoute receives the description as drawn.
     bool imprima(const DatosExtracto &page, QString *brokenRoute = nullptr);
 
     // The built-in PDF device files a reprint under this name, so the issue-time PDF that the
@@ -52,6 +53,8 @@ public:
 private:
     Printers &printers();
     void cancelled();
+    // An ended copy the device did not take: its reason, or "Impresion Cancelada" when it gives none.
+    void refused(const PageDevice &device);
 
     Session &m_session;
     QWidget *m_parent;

@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "output/painterdevice.h"
+#include "output/printjob.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -10,32 +11,15 @@ namespace zolb::output {
 
 namespace {
 
-// The printer is a base so that it is built before the painter device and outlives it.
-struct PrinterHolder {
-    explicit PrinterHolder(const QPrinterInfo &info) : printer(info, QPrinter::HighResolution) {}
-    QPrinter printer;
-};
-
-// An installed printer: each document is a print job of its own.
-class SystemPrinterDevice final : private PrinterHolder, public PainterDevice
+// An installed printer: each document is a job of its own, which we send ourselves so that a
+// refusal reaches the operator (Qt's print engine drops every answer of the print system). The
+// printer's default paper and printable area come from Qt as before.
+std::unique_ptr<PageDevice> openInstalled(const QPrinterInfo &info)
 {
-public:
-    explicit SystemPrinterDevice(const QPrinterInfo &info)
-        : PrinterHolder(info), PainterDevice(info.printerName(), &printer)
-    {
-        printer.setFullPage(false);
-    }
-    // The base destructor no longer reaches our discardDocument.
-    ~SystemPrinterDevice() override { abandonDocument(); }
-
-protected:
-    void discardDocument(QPainter &painter) override
-    {
-        // Ending the painter would print the half-drawn page.
-        printer.abort();
-        painter.end();
-    }
-};
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setFullPage(false);
+    return std::make_unique<PrintJobDevice>(info.printerName(), printer.pageLayout(), printer.resolution());
+}
 
 } // namespace
 
@@ -47,7 +31,7 @@ InstalledPrinters InstalledPrinters::system()
         installed.names.append(info.printerName());
     installed.defaultName = QPrinterInfo::defaultPrinterName();
     installed.open = [printers](int index) -> std::unique_ptr<PageDevice> {
-        return std::make_unique<SystemPrinterDevice>(printers.value(index));
+        return openInstalled(printers.value(index));
     };
     return installed;
 }
@@ -127,6 +111,8 @@ std::unique_ptr<PageDevice> Printers::openCurrent(const QString &numextracto) co
     std::unique_ptr<PageDevice> device = m_installed.open ? m_installed.open(m_current) : nullptr;
     if (!device) // a stand-in list without devices: draw nowhere, refuse at the end
         return std::make_unique<PainterDevice>(currentName(), nullptr);
+    if (auto *job = dynamic_cast<PrintJobDevice *>(device.get()))
+        job->setTitle(numextracto);
     return device;
 }
 

@@ -5,14 +5,16 @@ ZOLB_PACKAGES=(
   libqrencode-dev libcurl4-openssl-dev
   libpoppler-qt6-dev libzbar-dev
   libpodofo-dev libssl-dev
+  libcups2-dev
   fonts-liberation fonts-dejavu-core
   libxcb1-dev dpkg-dev
 )
 # Only the tests read PDFs and QR codes back, and compare with outside encoders; they query the
 # database file with the stock sqlite3 shell and start a PostgreSQL server of their own, and an FTP
-# an SFTP and an HTTPS server to publish to.
+# an SFTP and an HTTPS server to publish to, and a CUPS server to print on; the installed desktop entry
+# is validated and the start is timed on a private X server.
 ZOLB_TEST_PACKAGES=(poppler-utils zbar-tools qrencode sqlite3 postgresql desktop-file-utils xvfb
-  python3-pyftpdlib openssh-server openssh-client openssl)
+  python3-pyftpdlib openssh-server openssh-client openssl cups-daemon cups-client)
 
 zolb_install_missing() {
   local missing=()
