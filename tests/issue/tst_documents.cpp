@@ -20,6 +20,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <cstdio>
+
 using namespace zolb;
 using namespace zolb::issue;
 
@@ -64,6 +66,9 @@ int saveExtracts(const QString &ruta, int count)
                 return 5;
             saver.documentPlaced(record.nzolb);
             ++saved;
+            // Tells a watching test that one whole extract is stored, so its kill lands mid-work.
+            std::fputs("guardado\n", stdout);
+            std::fflush(stdout);
             break;
         case ExtractSaver::Outcome::NumberTaken:
             break; // the other program took it: the next one
@@ -154,7 +159,9 @@ private slots:
         for (int round = 0; round < 12; ++round) {
             std::unique_ptr<QProcess> child(office.startSaving(0));
             QVERIFY(child->waitForStarted());
-            QTest::qWait(150 + QRandomGenerator::global()->bounded(250));
+            // Killed at a random moment after its first whole extract, however loaded the machine is.
+            QVERIFY2(child->waitForReadyRead(120000), "the child stored no extract");
+            QTest::qWait(QRandomGenerator::global()->bounded(120));
             child->kill();
             child->waitForFinished();
         }
