@@ -147,6 +147,9 @@ void PainterDevice::putText(const QString &line, double paperX, double y, bool e
     // glyph the first character the font maps to it, a TAB. Readers see the gap as a blank.
     const QFontMetricsF &metrics = m_deviceFont->metrics;
     const double baseline = toPixelsY(y + m_ascent);
+    // Without kerning or shaping a text is as wide as its pieces: each piece is measured once.
+    double offset = 0;
+    qsizetype measured = 0;
     qsizetype start = 0;
     while (start < line.size()) {
         while (start < line.size() && line.at(start).isSpace())
@@ -155,7 +158,9 @@ void PainterDevice::putText(const QString &line, double paperX, double y, bool e
         while (end < line.size() && !line.at(end).isSpace())
             ++end;
         if (end > start) {
-            const double offset = start > 0 ? metrics.horizontalAdvance(line.left(start)) : 0;
+            if (start > measured)
+                offset += metrics.horizontalAdvance(QStringView(line).mid(measured, start - measured).toString());
+            measured = start;
             m_painter.drawText(QPointF(toPixelsX(paperX) + offset, baseline), line.mid(start, end - start));
         }
         start = end;
