@@ -29,19 +29,18 @@ Register checkSection("check", [] {
         datos.conductores.append({ QString::number(80000000 + k), QStringLiteral("CONDUCTOR NUMERO %1").arg(k + 1),
                                    QString::number(1000 + k), QStringLiteral("31/12/2026") });
     const QrResult code = QrRun(dir.path(), settings).run(datos.numextracto, QrHost::Save);
-    if (!writeDefaultPictures(dir.path()) || !code)
-        qFatal("could not make the page pictures");
+    expect(writeDefaultPictures(dir.path()) && code, QStringLiteral("could not make the page pictures"));
     datos.qrCode = code.image;
     PdfPrinter device(dir.path(), [&datos] { return datos.numextracto; });
-    if (!drawExtractPage(device, datos, PageKind::IssueTime, dir.path(), settings).ok || !device.endDocument())
-        qFatal("could not draw the extract");
+    expect(drawExtractPage(device, datos, PageKind::IssueTime, dir.path(), settings).ok && device.endDocument(),
+           QStringLiteral("could not draw the extract: ") + device.errorString());
     const QString address = verificationAddress(settings, QrHost::Save, datos.numextracto);
 
     // A save checks one file on its own; an archive check keeps one checker for many files.
     DocumentCheck check;
     report(QStringLiteral("check of one extract PDF (structure, page, number, QR code)"), timeMs(201, [&] {
-        if (!check.check(device.lastFile(), datos.numextracto, address))
-            qFatal("the extract failed its check");
+        const DocumentCheckResult result = check.check(device.lastFile(), datos.numextracto, address);
+        expect(result.ok(), QStringLiteral("the extract failed its check: ") + result.detail);
     }), QStringLiteral("ms"), 5);
 });
 

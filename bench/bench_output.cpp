@@ -1,13 +1,17 @@
 #include "app/defaultpictures.h"
 #include "bench/harness.h"
+#include "output/documentcheck.h"
 #include "output/extractpage.h"
 #include "output/installationsettings.h"
 #include "output/pdfprinter.h"
 #include "output/qrcode.h"
+#include "output/verification.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <ctime>
 
 namespace zolb::bench {
 
@@ -46,38 +50,66 @@ datos_extracto fullPage()
     return d;
 }
 
-// A QR code of a real extract's address, as a save makes it in memory.
-QImage qrCode()
+double threadCpuMs()
 {
-    return QrCode::render("https://verifica.transportes-prueba.co/zolb/568000123202401230007.pdf");
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// Images are loaded from their files in every document, as the page does it; the QR code comes from
-// memory, as a save makes it.
+const QString kHost = QStringLiteral("verifica.transportes-prueba.co");
+
+// Every document a figure made must be a whole extract PDF: it opens, shows its number and its QR
+// code reads back as its address.
+void expectWhole(const DocumentCheck &check, const QString &file, const datos_extracto &datos, const QString &what)
+{
+    const DocumentCheckResult result = check.check(file, datos.numextracto, verificationAddress(kHost, datos.numextracto));
+    expect(result.ok(), what + QStringLiteral(": ") + result.detail);
+}
+
+// Pictures are read from their files as the page does it (kept between documents while the files stay
+// the same); the QR code comes from memory, as a save makes it.
 Register outputSection("output", [] {
     QTemporaryDir dir;
-    if (!writeDefaultPictures(dir.path()))
-        qFatal("could not write the page pictures");
-    const InstallationSettings settings = InstallationSettings::defaults();
+    expect(writeDefaultPictures(dir.path()), QStringLiteral("could not write the page pictures"));
+    InstallationSettings settings = InstallationSettings::defaults();
+    settings.verificationHost = kHost;
     datos_extracto datos = fullPage();
-    datos.qrCode = qrCode();
+    datos.qrCode = QrCode::render(verificationAddress(kHost, datos.numextracto).toUtf8());
+    const DocumentCheck check;
 
     PdfPrinter issue(dir.path(), [&datos] { return datos.numextracto; });
+    std::vector<double> sizes;
     report(QStringLiteral("issue-time page with its images into a PDF file"), timeMs(21, [&] {
-        if (!drawExtractPage(issue, datos, PageKind::IssueTime, dir.path(), settings).ok || !issue.endDocument())
-            qFatal("issue-time page failed");
-    }), QStringLiteral("ms"), 30);
+        expect(drawExtractPage(issue, datos, PageKind::IssueTime, dir.path(), settings).ok && issue.endDocument(),
+               QStringLiteral("issue-time page failed: ") + issue.errorString());
+        sizes.push_back(QFileInfo(issue.lastFile()).size() / 1024.0);
+    }), QStringLiteral("ms"), 8);
+    expectWhole(check, issue.lastFile(), datos, QStringLiteral("issue-time page"));
+    report(QStringLiteral("issue-time page: size of the PDF file"), spreadOf(sizes), QStringLiteral("KiB"), 64);
+    // The processor time alone, which other work on a busy machine does not stretch.
+    std::vector<double> cpu;
+    for (int run = 0; run < 21; ++run) {
+        const double before = threadCpuMs();
+        expect(drawExtractPage(issue, datos, PageKind::IssueTime, dir.path(), settings).ok && issue.endDocument(),
+               QStringLiteral("issue-time page failed: ") + issue.errorString());
+        cpu.push_back(threadCpuMs() - before);
+    }
+    report(QStringLiteral("issue-time page: processor time"), spreadOf(cpu), QStringLiteral("ms"), 8);
 
     datos.logos = true;
     PdfPrinter reprint(dir.path(), [&datos] { return datos.numextracto; });
+    sizes.clear();
     report(QStringLiteral("100 reprint copies to PDF, one document each"), timeMs(3, [&] {
         for (int copy = 0; copy < 100; ++copy) {
             const ExtractPageResult result = drawExtractPage(reprint, datos, PageKind::Reprint, dir.path(), settings);
-            if (!result.ok || !reprint.endDocument())
-                qFatal("reprint copy failed");
+            expect(result.ok && reprint.endDocument(), QStringLiteral("reprint copy failed: ") + reprint.errorString());
             datos.destino_ct = result.destino_ct;
         }
-    }), QStringLiteral("ms"), 3000);
+        sizes.push_back(QFileInfo(reprint.lastFile()).size() / 1024.0);
+    }), QStringLiteral("ms"), 1000);
+    expectWhole(check, reprint.lastFile(), datos, QStringLiteral("reprint page"));
+    report(QStringLiteral("reprint page with logos: size of the PDF file"), spreadOf(sizes), QStringLiteral("KiB"), 64);
 });
 
 } // namespace

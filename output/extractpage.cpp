@@ -201,12 +201,27 @@ PageFit checkPlan(const PagePlan &plan)
     return { false, v->field, message };
 }
 
+// Copies of a page carry the same code: it is made crisp once. Serial numbers of images are never
+// reused, so the key cannot match another code.
+QImage crispCode(const QImage &code)
+{
+    thread_local qint64 key = 0;
+    thread_local QImage made;
+    if (code.isNull())
+        return code;
+    if (code.cacheKey() != key) {
+        made = QrCode::crisp(code);
+        key = code.cacheKey();
+    }
+    return made;
+}
+
 // The device operations of the page; after the first refusal nothing more is drawn.
 class Drawing
 {
 public:
     Drawing(PageDevice &device, const QString &ruta, const QImage &qrCode)
-        : m_device(device), m_ruta(ruta), m_qrCode(QrCode::crisp(qrCode))
+        : m_device(device), m_ruta(ruta), m_qrCode(crispCode(qrCode))
     {
     }
 

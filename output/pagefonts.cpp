@@ -27,7 +27,7 @@ QFontMetricsF referenceMetrics(const QString &family, double points)
 const QFontMetricsF &metrics(const QString &family, double points)
 {
     // The page uses a handful of fonts and measures hundreds of texts: each font's metrics once.
-    static QHash<std::pair<QString, double>, QFontMetricsF> cache;
+    thread_local QHash<std::pair<QString, double>, QFontMetricsF> cache;
     const std::pair<QString, double> key(family, points);
     auto found = cache.constFind(key);
     if (found == cache.constEnd())
@@ -59,6 +59,11 @@ void PageFonts::installSubstitutes()
 
 QFont PageFonts::font(const QString &family, double points)
 {
+    // A QFont made once keeps its resolved typeface; a fresh one is looked up again.
+    thread_local QHash<std::pair<QString, double>, QFont> made;
+    const std::pair<QString, double> key(family, points);
+    if (const auto found = made.constFind(key); found != made.constEnd())
+        return *found;
     installSubstitutes();
     QFont font(family);
     font.setPointSizeF(points);
@@ -68,6 +73,7 @@ QFont PageFonts::font(const QString &family, double points)
     // Without shaping "fi" stays two glyphs: a ligature glyph reads back as U+FB01.
     font.setStyleStrategy(QFont::PreferNoShaping);
     font.setKerning(false);
+    made.insert(key, font);
     return font;
 }
 

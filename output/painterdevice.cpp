@@ -1,7 +1,9 @@
 #include "output/painterdevice.h"
 
 #include "output/pagefonts.h"
+#include "output/picturecache.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPagedPaintDevice>
@@ -12,6 +14,8 @@ namespace zolb::output {
 namespace {
 
 constexpr double kMmPerInch = 25.4;
+// Pictures from files are drawn at this many dots per inch of the paper, or their own when fewer.
+constexpr double kPictureDpi = 200;
 
 } // namespace
 
@@ -102,15 +106,26 @@ bool PainterDevice::fail(const QString &text)
 
 void PainterDevice::fontChanged()
 {
-    m_font = pageFont(fontFamily(), fontSize());
     // Line heights and widths come from the page's own measures, the same on every device.
     m_ascent = PageFonts::ascent(fontFamily(), fontSize());
     m_lineHeight = PageFonts::lineHeight(fontFamily(), fontSize());
-    m_deviceMetrics.reset();
-    if (m_painter.isActive()) {
-        m_painter.setFont(m_font);
-        m_deviceMetrics.emplace(m_font, m_current);
+    m_deviceFont = nullptr;
+    if (!m_painter.isActive())
+        return;
+    // A page switches between a few fonts hundreds of times: each is resolved on the target once.
+    const int dpi = m_current->logicalDpiY();
+    if (dpi != m_fontsDpi) {
+        m_fonts.clear();
+        m_fontsDpi = dpi;
     }
+    const std::pair<QString, double> key(fontFamily(), fontSize());
+    auto found = m_fonts.find(key);
+    if (found == m_fonts.end()) {
+        const QFont font(pageFont(fontFamily(), fontSize()), m_current);
+        found = m_fonts.emplace(key, DeviceFont{ font, QFontMetricsF(font, m_current) }).first;
+    }
+    m_deviceFont = &found->second;
+    m_painter.setFont(m_deviceFont->font);
 }
 
 double PainterDevice::lineHeight() const
@@ -130,8 +145,11 @@ void PainterDevice::putText(const QString &line, double paperX, double y, bool e
         return;
     // Blanks are left out and the words drawn at their places: the PDF's text map gives the blank
     // glyph the first character the font maps to it, a TAB. Readers see the gap as a blank.
-    const QFontMetricsF &metrics = *m_deviceMetrics;
+    const QFontMetricsF &metrics = m_deviceFont->metrics;
     const double baseline = toPixelsY(y + m_ascent);
+    // Without kerning or shaping a text is as wide as its pieces: each piece is measured once.
+    double offset = 0;
+    qsizetype measured = 0;
     qsizetype start = 0;
     while (start < line.size()) {
         while (start < line.size() && line.at(start).isSpace())
@@ -140,7 +158,9 @@ void PainterDevice::putText(const QString &line, double paperX, double y, bool e
         while (end < line.size() && !line.at(end).isSpace())
             ++end;
         if (end > start) {
-            const double offset = start > 0 ? metrics.horizontalAdvance(line.left(start)) : 0;
+            if (start > measured)
+                offset += metrics.horizontalAdvance(QStringView(line).mid(measured, start - measured).toString());
+            measured = start;
             m_painter.drawText(QPointF(toPixelsX(paperX) + offset, baseline), line.mid(start, end - start));
         }
         start = end;
@@ -165,16 +185,13 @@ bool PainterDevice::image(const QString &file, double x, double y, double width,
 {
     if (!ensureDocument())
         return refused();
-    // Loaded afresh in every document: the QR image changes from one extract to the next. The
-    // same file twice in one document is one picture, embedded once in a PDF.
-    auto cached = m_pictures.constFind(file);
-    if (cached == m_pictures.constEnd()) {
-        const QImage loaded(file);
-        if (loaded.isNull())
-            return fail(QStringLiteral("No se pudo cargar la imagen %1").arg(file));
-        cached = m_pictures.insert(file, loaded);
-    }
-    return picture(*cached, file, x, y, width, height);
+    // Kept at the size it is drawn at: the PDF writer encodes a picture again in every document,
+    // and a logo needs no more dots than a good print of it.
+    const QSize dots(qRound(width / kMmPerInch * kPictureDpi), qRound(height / kMmPerInch * kPictureDpi));
+    const QImage loaded = PictureCache::shared().picture(QFileInfo(file).absoluteFilePath(), dots);
+    if (loaded.isNull())
+        return fail(QStringLiteral("No se pudo cargar la imagen %1").arg(file));
+    return picture(loaded, file, x, y, width, height);
 }
 
 bool PainterDevice::picture(const QImage &picture, const QString &name, double x, double y, double width,
@@ -217,7 +234,6 @@ bool PainterDevice::endDocument()
     const bool ended = m_painter.end();
     const bool closed = closeTarget();
     m_current = nullptr;
-    m_pictures.clear();
     resetCursor();
     if (!ended)
         setError(QStringLiteral("El dispositivo %1 no pudo terminar el documento").arg(m_name));
@@ -229,7 +245,6 @@ void PainterDevice::abandonDocument()
     if (m_painter.isActive())
         discardDocument(m_painter);
     m_current = nullptr;
-    m_pictures.clear();
     m_failedBegin = false;
     resetCursor();
 }

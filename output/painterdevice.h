@@ -9,7 +9,9 @@
 #include <QPageSize>
 #include <QPainter>
 
+#include <map>
 #include <optional>
+#include <utility>
 
 class QPagedPaintDevice;
 
@@ -75,15 +77,19 @@ private:
     QPagedPaintDevice *m_target = nullptr;
     QPagedPaintDevice *m_current = nullptr;
     QPainter m_painter;
-    QFont m_font;
-    std::optional<QFontMetricsF> m_deviceMetrics; // of the font on the target: where a text's words go
+    struct DeviceFont {
+        QFont font;
+        QFontMetricsF metrics; // on the target: where a text's words go
+    };
+    std::map<std::pair<QString, double>, DeviceFont> m_fonts; // at m_fontsDpi
+    int m_fontsDpi = 0;
+    const DeviceFont *m_deviceFont = nullptr;
     std::optional<QPageSize> m_pageSize;
     bool m_portrait = false;
     double m_dotsPerMmX = 1;
     double m_dotsPerMmY = 1;
     double m_ascent = 0;     // mm
     double m_lineHeight = 0; // mm
-    QHash<QString, QImage> m_pictures; // of the document being drawn
     QString m_error;
     bool m_failedBegin = false;
 };
