@@ -18,7 +18,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QSettings>
+#include <QSqlError>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -228,6 +232,49 @@ private slots:
         QCOMPARE(run({ QStringLiteral("--verificar") }, &output), 0);
         QVERIFY2(output.contains(QStringLiteral("4 extractos revisados, 0 con documento defectuoso o ausente.")),
                  qPrintable(output));
+    }
+
+    // The shipped program opens its PDF-reading, QR-reading and upload libraries only when first used:
+    // at start it remakes a document left unmade, checks it and uploads it to the verification site.
+    void theProgramRemakesAndPublishesAnUnmadeDocumentAtStart()
+    {
+        Office office;
+        std::unique_ptr<QProcess> child(office.startSaving(1));
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+        const QString number = kPrefix + QStringLiteral("0001");
+        const QString document = office.pdfFolder() + QStringLiteral("/") + number + QStringLiteral(".pdf");
+        QVERIFY(QFile::remove(document));
+        QSqlError error;
+        QVERIFY(store::markDocumentPending(office.database().connection(), number, &error));
+        QTemporaryDir site;
+        {
+            QSettings ini(office.folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("publicacion/destino"), QUrl::fromLocalFile(site.path()).toString());
+        }
+
+        QProcess zolb;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZOLB_RUTA"), office.folder.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        zolb.setProcessEnvironment(environment);
+        zolb.start(QStringLiteral(ZOLB_EXECUTABLE), {});
+        QVERIFY(zolb.waitForStarted());
+        const QString published = QDir(site.path()).filePath(number + QStringLiteral(".pdf"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(published), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(office.folder.scalar(QStringLiteral("SELECT count(*) FROM publicacion_pendiente")).toInt() == 0,
+                                 60000);
+        QCOMPARE(zolb.state(), QProcess::Running);
+        zolb.kill();
+        zolb.waitForFinished();
+
+        QVERIFY(store::pendingDocuments(office.database().connection()).isEmpty());
+        QFile made(document), copy(published);
+        QVERIFY(made.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), made.readAll());
+        const ArchiveReport report = office.check();
+        QCOMPARE(report.checked, 1);
+        QVERIFY2(report.sound(), qPrintable(problemsOf(report).join(QLatin1Char('\n'))));
     }
 
     void aDocumentEditedOutsideTheProgramIsReportedAsAltered()
