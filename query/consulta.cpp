@@ -16,8 +16,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
@@ -52,12 +54,9 @@ Consulta::Consulta(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_search(session.database)
-    , m_names(new store::DataSource(session.database, this))
-    , m_plates(new store::DataSource(session.database, this))
 {
     setObjectName(QStringLiteral("consulta"));
     setWindowTitle(QStringLiteral("MODULO DE CONSULTAS"));
-    m_plates->setRecordSource(store::RecordSource::wholeTable(QStringLiteral("vehiculos")));
     createControls();
     encabezado();
     m_dtfecha1->setDate(QDate::currentDate());
@@ -92,14 +91,17 @@ void Consulta::createControls()
     m_list2 = new QListWidget(this);
     m_list2->setObjectName(QStringLiteral("List2"));
     for (QListWidget *list : { m_list1, m_list2 }) {
+        list->setUniformItemSizes(true); // a long list opens without measuring every name
         list->hide();
         list->setMaximumHeight(120);
         list->installEventFilter(this);
     }
     form->addWidget(m_list1, 3, 1);
     form->addWidget(m_list2, 7, 1);
-    m_list3 = new QListWidget(this);
+    m_list3 = new QListView(this);
     m_list3->setObjectName(QStringLiteral("List3"));
+    m_plateList = new QStringListModel(m_list3);
+    m_list3->setModel(m_plateList);
     m_list3->hide();
 
     m_dtfecha1 = new QDateEdit(this);
@@ -207,32 +209,28 @@ bool Consulta::eventFilter(QObject *watched, QEvent *event)
 
 void Consulta::refreshNameList(QLineEdit *box, QListWidget *list, const QString &table, const QString &field)
 {
-    m_names->setRecordSource(store::RecordSource::whereStartsWith(table, field, box->text(), { field }));
-    if (!m_names->refresh() || m_names->isEmpty()) {
+    const std::optional<QStringList> names = store::columnTexts(
+        m_session.database, store::RecordSource::whereStartsWith(table, field, box->text(), { field }), field);
+    if (!names || names->isEmpty()) {
         list->hide();
         return;
     }
     list->clear();
-    for (m_names->moveFirst(); !m_names->atEnd(); m_names->moveNext())
-        list->addItem(m_names->text(field));
+    list->addItems(*names);
     list->show();
 }
 
 void Consulta::fillPlateList()
 {
-    m_list3->clear();
-    if (!m_plates->refresh())
-        return;
-    for (m_plates->moveFirst(); !m_plates->atEnd(); m_plates->moveNext())
-        m_list3->addItem(m_plates->text(QStringLiteral("placa")));
+    m_plateList->setStringList(store::columnTexts(m_session.database,
+                                                  store::RecordSource::wholeTable(QStringLiteral("vehiculos")),
+                                                  QStringLiteral("placa"))
+                                   .value_or(QStringList()));
 }
 
 void Consulta::completePlateBox()
 {
-    QStringList plates;
-    for (int i = 0; i < m_list3->count(); ++i)
-        plates << m_list3->item(i)->text();
-    m_text1[2]->setText(completePlate(plates, m_text1[2]->text()));
+    m_text1[2]->setText(completePlate(m_plateList->stringList(), m_text1[2]->text()));
 }
 
 void Consulta::showHits(const std::optional<QList<query::ExtractHit>> &hits)

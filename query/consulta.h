@@ -6,14 +6,15 @@
 
 class QDateEdit;
 class QLineEdit;
+class QListView;
 class QListWidget;
+class QStringListModel;
 class QPushButton;
 class QTableWidget;
 
 namespace zolb {
 
 struct Session;
-namespace store { class DataSource; }
 
 // "MODULO DE CONSULTAS": finds stored extracts and opens one in the extract viewer.
 class Consulta : public QWidget
@@ -52,12 +53,11 @@ private:
 
     Session &m_session;
     query::ExtractSearch m_search;
-    store::DataSource *m_names;  // Data2/Data3: the name lists
-    store::DataSource *m_plates; // Data4: every vehicle, for the plate list
     QLineEdit *m_text1[4] = {};
     QListWidget *m_list1 = nullptr;
     QListWidget *m_list2 = nullptr;
-    QListWidget *m_list3 = nullptr;
+    QListView *m_list3 = nullptr; // every plate, never shown
+    QStringListModel *m_plateList = nullptr;
     QDateEdit *m_dtfecha1 = nullptr;
     QTableWidget *m_grid = nullptr;
     QPushButton *m_command2 = nullptr;
