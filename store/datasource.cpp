@@ -33,10 +33,11 @@ bool bindNative(sqlite3_stmt *statement, const QVariantList &values)
         int rc = SQLITE_OK;
         switch (v.typeId()) {
         case QMetaType::QString: {
+            // In the file's own encoding: a UTF-16 value would be converted at every comparison.
             const QString text = v.toString();
+            const QByteArray utf8 = text.toUtf8();
             rc = text.isNull() ? sqlite3_bind_null(statement, at)
-                               : sqlite3_bind_text16(statement, at, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                                     SQLITE_TRANSIENT);
+                               : sqlite3_bind_text(statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::Int:
