@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 
 #include <cstdio>
 #include <optional>
@@ -121,7 +120,7 @@ Register namesSection("names", [] {
                                           .arg(QLatin1String(field), QLatin1String(table), source.where);
             const QStringList expected = bare.texts(statement, source.values);
             QLineEdit *box = consulta.box(index);
-            auto *list = consulta.findChild<QListWidget *>(QLatin1String(listName));
+            auto *list = consulta.findChild<QListView *>(QLatin1String(listName));
             const auto program = [&] {
                 box->setText(QStringLiteral("A"));
                 QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier); // the list follows the text before the key
@@ -131,8 +130,10 @@ Register namesSection("names", [] {
             };
             compare(QStringLiteral("query screen %1 after \"A\", %2 names").arg(QLatin1String(listName)).arg(expected.size()), program,
                     [&] { expect(bare.rows(statement, source.values) == expected.size(), statement); });
-            expect(list->isVisible() && list->count() == expected.size() && list->item(list->count() - 1)->text() == expected.last(),
-                   QStringLiteral("the query screen's %1 shows %2 names, not %3").arg(QLatin1String(listName)).arg(list->count()).arg(expected.size()));
+            const QAbstractItemModel *model = list->model();
+            expect(list->isVisible() && model->rowCount() == expected.size()
+                       && model->index(model->rowCount() - 1, 0).data().toString() == expected.last(),
+                   QStringLiteral("the query screen's %1 shows %2 names, not %3").arg(QLatin1String(listName)).arg(model->rowCount()).arg(expected.size()));
             box->clear();
         }
     }

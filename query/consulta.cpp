@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QStyle>
@@ -86,11 +85,13 @@ void Consulta::createControls()
     form->addWidget(command0, 0, 2);
     form->addWidget(command2, 4, 2);
 
-    m_list1 = new QListWidget(this);
+    m_list1 = new QListView(this);
     m_list1->setObjectName(QStringLiteral("List1"));
-    m_list2 = new QListWidget(this);
+    m_list2 = new QListView(this);
     m_list2->setObjectName(QStringLiteral("List2"));
-    for (QListWidget *list : { m_list1, m_list2 }) {
+    for (QListView *list : { m_list1, m_list2 }) {
+        list->setModel(new QStringListModel(list));
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         list->setUniformItemSizes(true); // a long list opens without measuring every name
         list->hide();
         list->setMaximumHeight(120);
@@ -139,8 +140,8 @@ void Consulta::createControls()
     connect(command0, &QToolButton::clicked, this, &Consulta::searchByNumber);
     connect(command2, &QToolButton::clicked, this, &Consulta::searchByPlate);
     connect(command4, &QToolButton::clicked, this, &Consulta::searchByDate);
-    connect(m_list1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { chooseCompany(item->text()); });
-    connect(m_list2, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { chooseDriver(item->text()); });
+    connect(m_list1, &QListView::doubleClicked, this, [this](const QModelIndex &name) { chooseCompany(name.data().toString()); });
+    connect(m_list2, &QListView::doubleClicked, this, [this](const QModelIndex &name) { chooseDriver(name.data().toString()); });
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row) { openExtract(row); });
     m_grid->installEventFilter(this); // Enter opens the current row, as a click does
     connect(m_command2, &QPushButton::clicked, this, &Consulta::resetElaborationDates);
@@ -175,11 +176,11 @@ bool Consulta::eventFilter(QObject *watched, QEvent *event)
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (watched == m_text1[1] || watched == m_text1[3]) {
         auto *box = static_cast<QLineEdit *>(watched);
-        QListWidget *list = box == m_text1[1] ? m_list1 : m_list2;
+        QListView *list = box == m_text1[1] ? m_list1 : m_list2;
         if (key->key() == Qt::Key_Down && list->isVisible()) {
             list->setFocus();
-            if (!list->currentItem() && list->count() > 0)
-                list->setCurrentRow(0);
+            if (!list->currentIndex().isValid() && list->model()->rowCount() > 0)
+                list->setCurrentIndex(list->model()->index(0, 0));
             return true;
         }
         if (!box->text().isEmpty() && !enter) {
@@ -195,19 +196,24 @@ bool Consulta::eventFilter(QObject *watched, QEvent *event)
             openExtract(m_grid->currentRow());
         return true;
     } else if ((watched == m_list1 || watched == m_list2) && enter) {
-        auto *list = static_cast<QListWidget *>(watched);
-        if (list->currentItem()) {
-            if (list == m_list1)
-                chooseCompany(list->currentItem()->text());
-            else
-                chooseDriver(list->currentItem()->text());
-        }
+        chooseFrom(static_cast<QListView *>(watched));
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void Consulta::refreshNameList(QLineEdit *box, QListWidget *list, const QString &table, const QString &field)
+void Consulta::chooseFrom(QListView *list)
+{
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid())
+        return;
+    if (list == m_list1)
+        chooseCompany(current.data().toString());
+    else
+        chooseDriver(current.data().toString());
+}
+
+void Consulta::refreshNameList(QLineEdit *box, QListView *list, const QString &table, const QString &field)
 {
     const std::optional<QStringList> names = store::columnTexts(
         m_session.database, store::RecordSource::whereStartsWith(table, field, box->text(), { field }), field);
@@ -215,8 +221,7 @@ void Consulta::refreshNameList(QLineEdit *box, QListWidget *list, const QString 
         list->hide();
         return;
     }
-    list->clear();
-    list->addItems(*names);
+    static_cast<QStringListModel *>(list->model())->setStringList(*names);
     list->show();
 }
 

@@ -7,7 +7,6 @@
 class QDateEdit;
 class QLineEdit;
 class QListView;
-class QListWidget;
 class QStringListModel;
 class QPushButton;
 class QTableWidget;
@@ -44,7 +43,8 @@ private:
     void createControls();
     void showHits(const std::optional<QList<query::ExtractHit>> &hits);
     // The name list follows one keystroke behind: it is filled from the text before the key.
-    void refreshNameList(QLineEdit *box, QListWidget *list, const QString &table, const QString &field);
+    void refreshNameList(QLineEdit *box, QListView *list, const QString &table, const QString &field);
+    void chooseFrom(QListView *list);
     void fillPlateList();
     void completePlateBox();
     void revealBulkReset();
@@ -54,8 +54,9 @@ private:
     Session &m_session;
     query::ExtractSearch m_search;
     QLineEdit *m_text1[4] = {};
-    QListWidget *m_list1 = nullptr;
-    QListWidget *m_list2 = nullptr;
+    // The name lists hold a string model, filled in one go: a narrowing list can hold thousands of names.
+    QListView *m_list1 = nullptr;
+    QListView *m_list2 = nullptr;
     QListView *m_list3 = nullptr; // every plate, never shown
     QStringListModel *m_plateList = nullptr;
     QDateEdit *m_dtfecha1 = nullptr;
