@@ -183,6 +183,23 @@ private slots:
         QCOMPARE(f.grid()->rowCount(), 0); // MARIO drives only as third driver
     }
 
+    void arrowKeysMoveInTheOpenList()
+    {
+        Fixture f;
+        QLineEdit *driver = f.consulta->box(3);
+        QListView *list = f.control<QListView>("List2");
+        driver->setFocus();
+        QTest::keyClicks(driver, QStringLiteral("LUI"));
+        QCOMPARE(shownNames(list), (QStringList { "LUIS PEREZ", "LUCIA" }));
+        QTest::keyClick(driver, Qt::Key_Down); // into the list, on its first name
+        QCOMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(driver->text(), QStringLiteral("LUCIA"));
+        QVERIFY(!list->isVisible());
+        QCOMPARE(f.folder.prompter.count(), 0);
+    }
+
     void dateSearchAndBulkReset()
     {
         Fixture f;
