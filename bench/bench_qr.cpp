@@ -1,4 +1,5 @@
 #include "bench/harness.h"
+#include "output/documentcheck.h"
 #include "output/installationsettings.h"
 #include "output/qrrun.h"
 
@@ -21,12 +22,17 @@ void reportRun(const QString &name, const InstallationSettings &settings, double
 {
     QTemporaryDir ruta;
     const QrRun run(ruta.path(), settings);
-    bool ok = true;
-    const Timing ms = timeMs(21, [&] { ok = run.run(kNumber, QrHost::Save).ok && ok; });
-    if (!ok) {
-        std::printf("%s: the run failed, no figure\n", qPrintable(name));
-        return;
-    }
+    output::QrResult last;
+    const Timing ms = timeMs(21, [&] {
+        last = run.run(kNumber, QrHost::Save);
+        expect(last.ok, QStringLiteral("%1: %2").arg(name, last.message));
+    });
+    // The code read back from the picture the page draws (and from the outside encoder's file).
+    expect(last.address.endsWith(QStringLiteral("/zolb/%1.pdf").arg(kNumber)) && output::decodeQrCode(last.image) == last.address,
+           QStringLiteral("%1: the code does not decode to %2").arg(name, last.address));
+    if (!last.png.isEmpty())
+        expect(output::decodeQrCode(QImage::fromData(last.png)) == last.address,
+               QStringLiteral("%1: the outside encoder's QR.png does not decode to %2").arg(name, last.address));
     report(name, ms, QStringLiteral("ms"), target);
 }
 

@@ -10,24 +10,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 
 namespace zolb::bench {
 
 namespace {
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const auto match = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 0;
-}
 
 // Accepts the next lookup dialog with the given name, as the operator would.
 void acceptNextLookup(const QString &name)
@@ -55,12 +44,21 @@ Register referenceSection("reference", [] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.showScreen(ScreenId::Conductores);
         QApplication::processEvents();
+        window.findScreen(ScreenId::Conductores)->repaint();
     }), QStringLiteral("ms"), 300);
     auto *screen = qobject_cast<Conductores *>(window.findScreen(ScreenId::Conductores));
+    expect(screen && screen->isVisible() && screen->dataSource()->recordCount() == 100000
+               && screen->displayBox(1)->text() == syntheticName(0),
+           QStringLiteral("the drivers screen does not show the first of 100,000 drivers"));
 
-    report(QStringLiteral("lookup dialog filled with 100,000 names"), timeMs(9, [&] {
+    report(QStringLiteral("lookup dialog filled with 100,000 names, shown and painted"), timeMs(9, [&] {
         Fbuscar dialog(session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
                        QStringLiteral("BUSQUEDA DE CONDUCTORES"), screen);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.repaint();
+        expect(dialog.combo()->count() == 100000 && dialog.combo()->itemText(99999) == syntheticName(99999),
+               QStringLiteral("the lookup dialog lists %1 names").arg(dialog.combo()->count()));
     }), QStringLiteral("ms"), 300);
 
     {
@@ -74,6 +72,8 @@ Register referenceSection("reference", [] {
             const QString name = syntheticName(99000 + (i++ % 16));
             dialog.combo()->setEditText(name.left(name.size() - 1));
             AutoCompleteComboBox(dialog.combo(), name.back().unicode());
+            expect(dialog.combo()->currentText() == name,
+                   QStringLiteral("typing the last letter of %1 shows %2").arg(name, dialog.combo()->currentText()));
         }), QStringLiteral("ms"), 50);
         dialog.combo()->hidePopup();
     }
@@ -81,20 +81,23 @@ Register referenceSection("reference", [] {
     int n = 0;
     auto nextName = [&n] { n = (n * 7919 + 13) % 100000; return syntheticName(n); };
     report(QStringLiteral("search by name in the drivers' record set"), timeMs(51, [&] {
-        screen->dataSource()->findFirst(QStringLiteral("nombre"), nextName());
+        const QString name = nextName();
+        expect(screen->dataSource()->findFirst(QStringLiteral("nombre"), name)
+                   && screen->dataSource()->text(QStringLiteral("nombre")) == name,
+               QStringLiteral("the drivers' record set does not find %1").arg(name));
     }), QStringLiteral("ms"), 300);
 
     auto *buscar = screen->findChild<QPushButton *>(QStringLiteral("buscar"));
-    report(QStringLiteral("\"buscar\": dialog filled, name accepted, record shown"), timeMs(9, [&] {
+    report(QStringLiteral("\"buscar\": dialog filled, name accepted, record shown and painted"), timeMs(9, [&] {
         acceptNextLookup(nextName());
         buscar->click();
+        QApplication::processEvents();
+        screen->repaint();
+        expect(prompter.messages == 0 && screen->displayBox(1)->text() == syntheticName(n),
+               QStringLiteral("the name %1 chosen in the lookup shows %2").arg(syntheticName(n), screen->displayBox(1)->text()));
     }), QStringLiteral("ms"), 300);
-    if (prompter.messages != 0 || screen->displayBox(1)->text() != syntheticName(n))
-        std::printf("(the search did not find the accepted name)\n");
-
-    report(QStringLiteral("resident memory with the drivers screen open"), residentMiB(), QStringLiteral("MiB"), 150);
-    std::printf("  (peak of this benchmark run so far, building the synthetic database included: %.1f MiB)\n",
-                peakMemoryMiB());
+    // This process holds the synthetic database's build and every section run before: not the
+    // program's memory, which the startup section measures on the program itself.
     window.close();
 });
 

@@ -3,11 +3,16 @@
 #include "store/values.h"
 
 #include <QDate>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zolb::bench {
 
@@ -111,6 +116,109 @@ Session syntheticSession(Prompter &prompter)
     session.database = db.database;
     session.prompter = &prompter;
     return session;
+}
+
+} // namespace zolb::bench
+
+namespace zolb::bench {
+
+void dropFromPageCache(const QString &databaseFile)
+{
+    for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-journal") }) {
+        const QByteArray path = QFile::encodeName(databaseFile + suffix);
+        const int fd = ::open(path.constData(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        // Dirty pages stay in the cache: write them out first.
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+void makeSyntheticDatabaseCold()
+{
+    const SyntheticDatabase &s = syntheticDatabase();
+    {
+        QSqlQuery checkpoint(s.database.connection());
+        checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); // a file without a journal of its own ignores it
+    }
+    store::closeDatabase(s.database.connectionName());
+    expect(store::openProgramDatabase(s.ruta, s.database.connectionName()).usable(),
+           QStringLiteral("the synthetic database does not open again"));
+    dropFromPageCache(store::databasePath(s.ruta));
+}
+
+Timing timeMsAfter(int runs, const std::function<void()> &prepare, const std::function<void()> &work)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        samples.push_back(timeMs(1, work).median);
+    }
+    return spreadOf(std::move(samples));
+}
+
+BareSqlite::BareSqlite()
+{
+    const QByteArray path = QFile::encodeName(store::databasePath(syntheticDatabase().ruta));
+    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("the bare SQLite connection does not open: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    // The page cache the program's connection has, so both read the same way.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -16000", nullptr, nullptr, nullptr);
+}
+
+BareSqlite::~BareSqlite()
+{
+    sqlite3_close(m_db);
+}
+
+int BareSqlite::rows(const QString &statement, const QVariantList &values)
+{
+    return run(statement, values, nullptr);
+}
+
+QStringList BareSqlite::texts(const QString &statement, const QVariantList &values)
+{
+    QStringList texts;
+    run(statement, values, &texts);
+    return texts;
+}
+
+int BareSqlite::run(const QString &statement, const QVariantList &values, QStringList *texts)
+{
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &prepared, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("bare SQLite: %1: %2").arg(statement, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    for (int i = 0; i < values.size(); ++i) {
+        if (values.at(i).typeId() == QMetaType::QString) {
+            const QByteArray text = values.at(i).toString().toUtf8();
+            sqlite3_bind_text(prepared, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(prepared, i + 1, values.at(i).toLongLong());
+        }
+    }
+    int rows = 0;
+    qint64 bytes = 0;
+    int rc;
+    while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
+        if (!texts && sqlite3_column_type(prepared, 0) == SQLITE_INTEGER) {
+            bytes += sqlite3_column_int64(prepared, 0) != 0;
+            ++rows;
+            continue;
+        }
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(prepared, 0));
+        const int size = sqlite3_column_bytes(prepared, 0);
+        bytes += size;
+        if (texts)
+            texts->append(QString::fromUtf8(text, size));
+        ++rows;
+    }
+    sqlite3_finalize(prepared);
+    expect(rc == SQLITE_DONE, QStringLiteral("bare SQLite: %1 stopped: %2").arg(statement, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    expect(rows == 0 || bytes > 0, QStringLiteral("bare SQLite: %1 read no text").arg(statement));
+    return rows;
 }
 
 } // namespace zolb::bench

@@ -13,11 +13,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -191,7 +193,10 @@ void buildVehicle(ExpedicionControls &c, QWidget *screen, QVBoxLayout *column)
         grid->addWidget(c.text3[i], row, col + 1);
     }
     column->addLayout(grid);
-    c.list3 = nameList(screen, "List3");
+    c.list3 = new QListView(screen);
+    c.list3->setObjectName(QStringLiteral("List3"));
+    c.list3->setModel(new QStringListModel(c.list3));
+    c.list3->hide();
 }
 
 QToolButton *pictureButton(QWidget *screen, const char *name, const QString &text, const QString &tooltip)

@@ -9,6 +9,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -45,7 +46,7 @@ struct ExpedicionControls {
     QPushButton *command2 = nullptr; // "Terminar"
     // CARACTERISTICAS DEL VEHICULO
     std::array<QLineEdit *, 7> text3 {};
-    QListWidget *list3 = nullptr; // all plates, never shown
+    QListView *list3 = nullptr; // all plates, never shown: a string model, filled in one go
     // DATOS DEL CONDUCTOR (and Text4(3), the contract year)
     std::array<QLineEdit *, 4> text4 {};
     QListWidget *list2 = nullptr;

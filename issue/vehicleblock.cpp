@@ -10,7 +10,8 @@
 
 #include <QEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QStringListModel>
 
 namespace zolb::issue {
 
@@ -38,9 +39,8 @@ VehicleBlock::VehicleBlock(Expedicion &screen)
 void VehicleBlock::refillPlateList()
 {
     // The vehicle record set as it stands: the whole table at first, the last lookup's result later.
-    m_c.list3->clear();
-    m_c.list3->addItems(
-        columnValues(m_screen.session().database, m_screen.data(2)->recordSource(), QStringLiteral("placa")));
+    static_cast<QStringListModel *>(m_c.list3->model())
+        ->setStringList(columnValues(m_screen.session().database, m_screen.data(2)->recordSource(), QStringLiteral("placa")));
 }
 
 bool VehicleBlock::lookup(const QString &field, const QString &value)
@@ -76,9 +76,7 @@ void VehicleBlock::lookupPlate()
 {
     if (m_c.text3[0]->text().isEmpty())
         return;
-    QStringList plates;
-    for (int i = 0; i < m_c.list3->count(); ++i)
-        plates << m_c.list3->item(i)->text();
+    const QStringList plates = static_cast<const QStringListModel *>(m_c.list3->model())->stringList();
     m_c.text3[0]->setText(completePlate(plates, m_c.text3[0]->text()));
     const QString plate = m_c.text3[0]->text();
     if (!lookup(QStringLiteral("placa"), plate))

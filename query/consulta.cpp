@@ -16,8 +16,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
@@ -52,12 +53,9 @@ Consulta::Consulta(Session &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_search(session.database)
-    , m_names(new store::DataSource(session.database, this))
-    , m_plates(new store::DataSource(session.database, this))
 {
     setObjectName(QStringLiteral("consulta"));
     setWindowTitle(QStringLiteral("MODULO DE CONSULTAS"));
-    m_plates->setRecordSource(store::RecordSource::wholeTable(QStringLiteral("vehiculos")));
     createControls();
     encabezado();
     m_dtfecha1->setDate(QDate::currentDate());
@@ -87,19 +85,24 @@ void Consulta::createControls()
     form->addWidget(command0, 0, 2);
     form->addWidget(command2, 4, 2);
 
-    m_list1 = new QListWidget(this);
+    m_list1 = new QListView(this);
     m_list1->setObjectName(QStringLiteral("List1"));
-    m_list2 = new QListWidget(this);
+    m_list2 = new QListView(this);
     m_list2->setObjectName(QStringLiteral("List2"));
-    for (QListWidget *list : { m_list1, m_list2 }) {
+    for (QListView *list : { m_list1, m_list2 }) {
+        list->setModel(new QStringListModel(list));
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setUniformItemSizes(true); // a long list opens without measuring every name
         list->hide();
         list->setMaximumHeight(120);
         list->installEventFilter(this);
     }
     form->addWidget(m_list1, 3, 1);
     form->addWidget(m_list2, 7, 1);
-    m_list3 = new QListWidget(this);
+    m_list3 = new QListView(this);
     m_list3->setObjectName(QStringLiteral("List3"));
+    m_plateList = new QStringListModel(m_list3);
+    m_list3->setModel(m_plateList);
     m_list3->hide();
 
     m_dtfecha1 = new QDateEdit(this);
@@ -137,8 +140,8 @@ void Consulta::createControls()
     connect(command0, &QToolButton::clicked, this, &Consulta::searchByNumber);
     connect(command2, &QToolButton::clicked, this, &Consulta::searchByPlate);
     connect(command4, &QToolButton::clicked, this, &Consulta::searchByDate);
-    connect(m_list1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { chooseCompany(item->text()); });
-    connect(m_list2, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { chooseDriver(item->text()); });
+    connect(m_list1, &QListView::doubleClicked, this, [this](const QModelIndex &name) { chooseCompany(name.data().toString()); });
+    connect(m_list2, &QListView::doubleClicked, this, [this](const QModelIndex &name) { chooseDriver(name.data().toString()); });
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row) { openExtract(row); });
     m_grid->installEventFilter(this); // Enter opens the current row, as a click does
     connect(m_command2, &QPushButton::clicked, this, &Consulta::resetElaborationDates);
@@ -173,11 +176,11 @@ bool Consulta::eventFilter(QObject *watched, QEvent *event)
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (watched == m_text1[1] || watched == m_text1[3]) {
         auto *box = static_cast<QLineEdit *>(watched);
-        QListWidget *list = box == m_text1[1] ? m_list1 : m_list2;
+        QListView *list = box == m_text1[1] ? m_list1 : m_list2;
         if (key->key() == Qt::Key_Down && list->isVisible()) {
             list->setFocus();
-            if (!list->currentItem() && list->count() > 0)
-                list->setCurrentRow(0);
+            if (!list->currentIndex().isValid() && list->model()->rowCount() > 0)
+                list->setCurrentIndex(list->model()->index(0, 0));
             return true;
         }
         if (!box->text().isEmpty() && !enter) {
@@ -193,46 +196,46 @@ bool Consulta::eventFilter(QObject *watched, QEvent *event)
             openExtract(m_grid->currentRow());
         return true;
     } else if ((watched == m_list1 || watched == m_list2) && enter) {
-        auto *list = static_cast<QListWidget *>(watched);
-        if (list->currentItem()) {
-            if (list == m_list1)
-                chooseCompany(list->currentItem()->text());
-            else
-                chooseDriver(list->currentItem()->text());
-        }
+        chooseFrom(static_cast<QListView *>(watched));
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void Consulta::refreshNameList(QLineEdit *box, QListWidget *list, const QString &table, const QString &field)
+void Consulta::chooseFrom(QListView *list)
 {
-    m_names->setRecordSource(store::RecordSource::whereStartsWith(table, field, box->text(), { field }));
-    if (!m_names->refresh() || m_names->isEmpty()) {
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid())
+        return;
+    if (list == m_list1)
+        chooseCompany(current.data().toString());
+    else
+        chooseDriver(current.data().toString());
+}
+
+void Consulta::refreshNameList(QLineEdit *box, QListView *list, const QString &table, const QString &field)
+{
+    const std::optional<QStringList> names = store::columnTexts(
+        m_session.database, store::RecordSource::whereStartsWith(table, field, box->text(), { field }), field);
+    if (!names || names->isEmpty()) {
         list->hide();
         return;
     }
-    list->clear();
-    for (m_names->moveFirst(); !m_names->atEnd(); m_names->moveNext())
-        list->addItem(m_names->text(field));
+    static_cast<QStringListModel *>(list->model())->setStringList(*names);
     list->show();
 }
 
 void Consulta::fillPlateList()
 {
-    m_list3->clear();
-    if (!m_plates->refresh())
-        return;
-    for (m_plates->moveFirst(); !m_plates->atEnd(); m_plates->moveNext())
-        m_list3->addItem(m_plates->text(QStringLiteral("placa")));
+    m_plateList->setStringList(store::columnTexts(m_session.database,
+                                                  store::RecordSource::wholeTable(QStringLiteral("vehiculos")),
+                                                  QStringLiteral("placa"))
+                                   .value_or(QStringList()));
 }
 
 void Consulta::completePlateBox()
 {
-    QStringList plates;
-    for (int i = 0; i < m_list3->count(); ++i)
-        plates << m_list3->item(i)->text();
-    m_text1[2]->setText(completePlate(plates, m_text1[2]->text()));
+    m_text1[2]->setText(completePlate(m_plateList->stringList(), m_text1[2]->text()));
 }
 
 void Consulta::showHits(const std::optional<QList<query::ExtractHit>> &hits)

@@ -6,14 +6,14 @@
 
 class QDateEdit;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class QStringListModel;
 class QPushButton;
 class QTableWidget;
 
 namespace zolb {
 
 struct Session;
-namespace store { class DataSource; }
 
 // "MODULO DE CONSULTAS": finds stored extracts and opens one in the extract viewer.
 class Consulta : public QWidget
@@ -43,7 +43,8 @@ private:
     void createControls();
     void showHits(const std::optional<QList<query::ExtractHit>> &hits);
     // The name list follows one keystroke behind: it is filled from the text before the key.
-    void refreshNameList(QLineEdit *box, QListWidget *list, const QString &table, const QString &field);
+    void refreshNameList(QLineEdit *box, QListView *list, const QString &table, const QString &field);
+    void chooseFrom(QListView *list);
     void fillPlateList();
     void completePlateBox();
     void revealBulkReset();
@@ -52,12 +53,12 @@ private:
 
     Session &m_session;
     query::ExtractSearch m_search;
-    store::DataSource *m_names;  // Data2/Data3: the name lists
-    store::DataSource *m_plates; // Data4: every vehicle, for the plate list
     QLineEdit *m_text1[4] = {};
-    QListWidget *m_list1 = nullptr;
-    QListWidget *m_list2 = nullptr;
-    QListWidget *m_list3 = nullptr;
+    // The name lists hold a string model, filled in one go: a narrowing list can hold thousands of names.
+    QListView *m_list1 = nullptr;
+    QListView *m_list2 = nullptr;
+    QListView *m_list3 = nullptr; // every plate, never shown
+    QStringListModel *m_plateList = nullptr;
     QDateEdit *m_dtfecha1 = nullptr;
     QTableWidget *m_grid = nullptr;
     QPushButton *m_command2 = nullptr;

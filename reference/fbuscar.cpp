@@ -2,6 +2,7 @@
 
 #include "app/inputrules.h"
 #include "store/database.h"
+#include "store/datasource.h"
 #include "reference/autocompletecombobox.h"
 #include "store/schema.h"
 
@@ -16,7 +17,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QStringListModel>
 #include <QVBoxLayout>
 
@@ -53,15 +53,11 @@ std::optional<QStringList> readNames(const store::Database &database, const QStr
         || !store::columnNames(table).contains(field, Qt::CaseInsensitive))
         return std::nullopt;
 
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(field, table))) {
-        database.reportError(QStringLiteral("leer la lista de nombres"), query.lastError());
-        return std::nullopt;
-    }
-    QStringList names;
-    while (query.next())
-        names.append(query.value(0).toString()); // a null reads as empty text
+    QSqlError error;
+    std::optional<QStringList> names =
+        store::readTexts(database, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(field, table), {}, &error);
+    if (!names)
+        database.reportError(QStringLiteral("leer la lista de nombres"), error);
     return names;
 }
 

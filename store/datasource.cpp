@@ -3,11 +3,168 @@
 #include "store/dialect.h"
 #include "store/schema.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <memory>
 
 namespace zolb::store {
+
+namespace {
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// Binds as the Qt driver does: a null (a null text too) as NULL, whole numbers as integers, text as text.
+// False for a value of another kind, which the Qt driver then binds.
+bool bindNative(sqlite3_stmt *statement, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::QString: {
+            // In the file's own encoding: a UTF-16 value would be converted at every comparison.
+            const QString text = v.toString();
+            const QByteArray utf8 = text.toUtf8();
+            rc = text.isNull() ? sqlite3_bind_null(statement, at)
+                               : sqlite3_bind_text(statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+            rc = v.isNull() ? sqlite3_bind_null(statement, at) : sqlite3_bind_int64(statement, at, v.toLongLong());
+            break;
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(statement, at);
+            break;
+        default:
+            return false;
+        }
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+struct StatementCloser {
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+
+// Runs the statement and hands each row's first column to take; nothing when the Qt driver must run it.
+template <typename Take>
+std::optional<bool> readNative(const Database &database, const QString &statement, const QVariantList &values,
+                               QSqlError *error, Take take)
+{
+    sqlite3 *handle = sqliteHandle(database.connection());
+    if (!handle)
+        return std::nullopt;
+    sqlite3_stmt *raw = nullptr;
+    const QByteArray sql = statement.toUtf8();
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        *error = QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError);
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, StatementCloser> prepared(raw);
+    if (!bindNative(raw, values))
+        return std::nullopt;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        take(raw);
+    if (rc != SQLITE_DONE) {
+        *error = QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError);
+        return false;
+    }
+    return true;
+}
+
+template <typename Take>
+bool readQt(const Database &database, const QString &statement, const QVariantList &values, QSqlError *error,
+            Take take)
+{
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(statement)) {
+        *error = query.lastError();
+        return false;
+    }
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        *error = query.lastError();
+        return false;
+    }
+    while (query.next())
+        take(query.value(0));
+    return true;
+}
+
+} // namespace
+
+std::optional<QStringList> readTexts(const Database &database, const QString &statement, const QVariantList &values,
+                                     QSqlError *error)
+{
+    QSqlError ignored;
+    error = error ? error : &ignored;
+    QStringList texts;
+    std::optional<bool> read = readNative(database, statement, values, error, [&texts](sqlite3_stmt *row) {
+        // The file keeps its text as UTF-8; a null reads as empty text.
+        texts.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 0)),
+                                       sqlite3_column_bytes(row, 0)));
+    });
+    if (!read) {
+        texts.clear();
+        read = readQt(database, statement, values, error, [&texts](const QVariant &v) { texts.append(v.toString()); });
+    }
+    return *read ? std::optional<QStringList>(std::move(texts)) : std::nullopt;
+}
+
+std::optional<QVector<qint64>> readIntegers(const Database &database, const QString &statement,
+                                            const QVariantList &values, QSqlError *error)
+{
+    QSqlError ignored;
+    error = error ? error : &ignored;
+    QVector<qint64> numbers;
+    std::optional<bool> read = readNative(database, statement, values, error, [&numbers](sqlite3_stmt *row) {
+        numbers.append(sqlite3_column_int64(row, 0));
+    });
+    if (!read) {
+        numbers.clear();
+        read = readQt(database, statement, values, error,
+                      [&numbers](const QVariant &v) { numbers.append(v.toLongLong()); });
+    }
+    return *read ? std::optional<QVector<qint64>>(std::move(numbers)) : std::nullopt;
+}
+
+std::optional<QStringList> columnTexts(const Database &database, const RecordSource &source, const QString &field)
+{
+    const QStringList names = columnNames(source.table);
+    const auto column = std::find_if(names.begin(), names.end(), [&](const QString &name) {
+        return name.compare(field, Qt::CaseInsensitive) == 0;
+    });
+    // Only names the schema knows go into the statement.
+    if (column == names.end())
+        return std::nullopt;
+    QString statement = QStringLiteral("SELECT %1 FROM %2").arg(*column, source.table);
+    if (!source.where.isEmpty())
+        statement += QStringLiteral(" WHERE ") + source.where;
+    statement += QStringLiteral(" ORDER BY rowid");
+    QSqlError error;
+    std::optional<QStringList> texts = readTexts(database, statement, source.values, &error);
+    if (!texts)
+        database.reportError(QStringLiteral("leer la lista"), error);
+    return texts;
+}
 
 RecordSource RecordSource::wholeTable(const QString &table)
 {
@@ -66,17 +223,17 @@ bool DataSource::refresh()
         emit currentChanged();
         return false;
     }
-    QSqlQuery query(m_database.connection());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT rowid") + fromClause() + QStringLiteral(" ORDER BY rowid"));
-    for (const QVariant &v : std::as_const(m_source.values))
-        query.addBindValue(v);
-    if (!query.exec()) {
+    QSqlError error;
+    std::optional<QVector<qint64>> rowIds = readIntegers(
+        m_database, QStringLiteral("SELECT rowid") + fromClause() + QStringLiteral(" ORDER BY rowid"), m_source.values,
+        &error);
+    if (!rowIds) {
+        m_lastError = error.text();
+        m_database.reportError(QStringLiteral("leer los registros"), error);
         emit currentChanged();
-        return fail(QStringLiteral("leer los registros"), query);
+        return false;
     }
-    while (query.next())
-        m_rowIds.append(query.value(0).toLongLong());
+    m_rowIds = std::move(*rowIds);
     setPosition(m_rowIds.isEmpty() ? -1 : 0);
     return true;
 }

@@ -3,11 +3,14 @@
 #include "store/database.h"
 
 #include <QObject>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+
+#include <optional>
 
 namespace zolb::store {
 
@@ -27,6 +30,18 @@ struct RecordSource {
     static RecordSource whereStartsWith(const QString &table, const QString &field, const QString &prefix,
                                         const QStringList &columns = {});
 };
+
+// The first column of every row of a statement, in order, read whole: on the SQLite file straight from its
+// own reader (a list can hold a whole table, and a query object per row costs several times the read),
+// elsewhere with a forward-only query. A null reads as empty text (or 0). Nothing when the statement
+// fails, with its error in error.
+std::optional<QStringList> readTexts(const Database &database, const QString &statement, const QVariantList &values,
+                                     QSqlError *error = nullptr);
+std::optional<QVector<qint64>> readIntegers(const Database &database, const QString &statement,
+                                            const QVariantList &values, QSqlError *error = nullptr);
+// One column of every record of a source, in the table's natural order; an unknown field or a failed
+// statement (reported through the database) gives nothing.
+std::optional<QStringList> columnTexts(const Database &database, const RecordSource &source, const QString &field);
 
 // A record set with a current record, as the screens browse, search and edit it.
 // The set holds the row identities in the table's natural order; the current row is read on demand.

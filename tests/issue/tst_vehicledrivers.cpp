@@ -1,5 +1,7 @@
 #include "issuedesk.h"
 
+#include <QAbstractItemModel>
+#include <QListView>
 #include <QToolButton>
 
 using namespace zolb;
@@ -48,8 +50,10 @@ private slots:
         QCOMPARE(desk.prompter().count(), 0);
         // The hidden plate list now holds the last lookup's result only.
         control(screen, "Text3(0)")->setFocus(Qt::MouseFocusReason);
-        QCOMPARE(listItems(control<QListWidget>(screen, "List3")), QStringList { "ABC 123" });
-        QVERIFY(!control<QListWidget>(screen, "List3")->isVisible());
+        const auto *plates = control<QListView>(screen, "List3");
+        QCOMPARE(plates->model()->rowCount(), 1);
+        QCOMPARE(plates->model()->index(0, 0).data().toString(), QStringLiteral("ABC 123"));
+        QVERIFY(!plates->isVisible());
     }
 
     void unknownPlateAsksAndKeepsWhatWasTyped()

@@ -10,7 +10,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -23,6 +23,15 @@
 using namespace zolb;
 
 namespace {
+
+// The names a list shows, in order.
+QStringList shownNames(const QListView *list)
+{
+    QStringList names;
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        names << list->model()->index(r, 0).data().toString();
+    return names;
+}
 
 store::ExtractRecord extract(const QString &number, const QString &plate, const QDate &made, const QStringList &drivers,
                              const QString &company = QStringLiteral("COLEGIO ANDINO"))
@@ -105,7 +114,7 @@ private slots:
         QCOMPARE(f.grid()->horizontalHeaderItem(0)->text(), QStringLiteral("No. ZOLB"));
         QCOMPARE(f.grid()->horizontalHeaderItem(5)->text(), QStringLiteral("CONDUCTOR 2"));
         QCOMPARE(f.control<QDateEdit>("dtfecha1")->date(), f.today);
-        QVERIFY(!f.control<QListWidget>("List1")->isVisible());
+        QVERIFY(!f.control<QListView>("List1")->isVisible());
         QVERIFY(!f.control<QPushButton>("Command2")->isVisible());
     }
 
@@ -132,15 +141,15 @@ private slots:
     {
         Fixture f;
         QLineEdit *company = f.consulta->box(1);
-        QListWidget *list = f.control<QListWidget>("List1");
+        QListView *list = f.control<QListView>("List1");
         company->setFocus();
         QTest::keyClick(company, 'c');
         QVERIFY(!list->isVisible()); // the first key finds an empty box
         QTest::keyClick(company, 'l');
         QVERIFY(list->isVisible());
-        QCOMPARE(test::listItems(list), (QStringList { "COLEGIO ANDINO", "CLUB O'HARA" }));
+        QCOMPARE(shownNames(list), (QStringList { "COLEGIO ANDINO", "CLUB O'HARA" }));
         QTest::keyClick(company, 'u');
-        QCOMPARE(test::listItems(list), QStringList { "CLUB O'HARA" }); // names beginning with "CL"
+        QCOMPARE(shownNames(list), QStringList { "CLUB O'HARA" }); // names beginning with "CL"
         QTest::keyClick(company, Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), list);
         QTest::keyClick(list, Qt::Key_Return);
@@ -158,20 +167,37 @@ private slots:
     {
         Fixture f;
         QLineEdit *driver = f.consulta->box(3);
-        QListWidget *list = f.control<QListWidget>("List2");
+        QListView *list = f.control<QListView>("List2");
         driver->setFocus();
         QTest::keyClicks(driver, QStringLiteral("LUI"));
-        QCOMPARE(test::listItems(list), (QStringList { "LUIS PEREZ", "LUCIA" })); // names beginning with "LU"
-        const QPoint first = list->visualItemRect(list->item(0)).center();
+        QCOMPARE(shownNames(list), (QStringList { "LUIS PEREZ", "LUCIA" })); // names beginning with "LU"
+        const QPoint first = list->visualRect(list->model()->index(0, 0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
         QCOMPARE(column(f.grid(), 0), (QStringList { "208003414202400120009", "208003414202400120011" }));
 
         driver->clear();
         QTest::keyClicks(driver, QStringLiteral("MAR"));
-        list->setCurrentRow(0);
+        list->setCurrentIndex(list->model()->index(0, 0));
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(f.grid()->rowCount(), 0); // MARIO drives only as third driver
+    }
+
+    void arrowKeysMoveInTheOpenList()
+    {
+        Fixture f;
+        QLineEdit *driver = f.consulta->box(3);
+        QListView *list = f.control<QListView>("List2");
+        driver->setFocus();
+        QTest::keyClicks(driver, QStringLiteral("LUI"));
+        QCOMPARE(shownNames(list), (QStringList { "LUIS PEREZ", "LUCIA" }));
+        QTest::keyClick(driver, Qt::Key_Down); // into the list, on its first name
+        QCOMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(driver->text(), QStringLiteral("LUCIA"));
+        QVERIFY(!list->isVisible());
+        QCOMPARE(f.folder.prompter.count(), 0);
     }
 
     void dateSearchAndBulkReset()

@@ -1,4 +1,5 @@
 #include "store/datasource.h"
+#include "store/dialect.h"
 #include "support/testfolder.h"
 
 #include <QSignalSpy>
@@ -211,6 +212,64 @@ private slots:
         QVERIFY(source.update());
         source.moveToLastModified();
         QCOMPARE(source.text(QStringLiteral("destino_ct")), route);
+    }
+
+    void listsReadWholeInNaturalOrder_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QStringList>("expected");
+        const QString all = QStringLiteral("ZULMA,,ÑUÑOA PEÑA,JOSÉ O'HARA,ANA");
+        QTest::newRow("whole table, a null as empty text") << QString() << QVariantList() << all.split(QLatin1Char(','));
+        QTest::newRow("text bound, folded prefix") << store::startsWithCondition(QStringLiteral("conductores"), QStringLiteral("nombre"))
+                                                   << QVariantList { QStringLiteral("ñu"), store::prefixUpperBound(QStringLiteral("ñu")) }
+                                                   << QStringList { QStringLiteral("ÑUÑOA PEÑA") };
+        QTest::newRow("apostrophe bound") << store::equalsCondition(QStringLiteral("conductores"), QStringLiteral("nombre"))
+                                          << QVariantList { QStringLiteral("josé o'hara") } << QStringList { QStringLiteral("JOSÉ O'HARA") };
+        QTest::newRow("whole number bound") << QStringLiteral("rowid > ?") << QVariantList { 3 }
+                                            << QStringList { QStringLiteral("JOSÉ O'HARA"), QStringLiteral("ANA") };
+        QTest::newRow("null text bound matches nothing") << QStringLiteral("nombre = ?") << QVariantList { QVariant(QString()) } << QStringList();
+    }
+    void listsReadWholeInNaturalOrder()
+    {
+        QFETCH(QString, where);
+        QFETCH(QVariantList, values);
+        QFETCH(QStringList, expected);
+        test::TestFolder folder;
+        addDrivers(folder, { QStringLiteral("ZULMA") });
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO conductores (cedula) VALUES ('2')")));
+        addDrivers(folder, { QStringLiteral("ÑUÑOA PEÑA"), QStringLiteral("JOSÉ O'HARA"), QStringLiteral("ANA") });
+        const RecordSource source { QStringLiteral("conductores"), {}, where, values };
+        QCOMPARE(store::columnTexts(folder.session.database, source, QStringLiteral("NOMBRE")), std::optional(expected));
+
+        // The record set holds the same records in the same order.
+        DataSource set(folder.session.database);
+        set.setRecordSource(source);
+        QVERIFY(set.refresh());
+        QCOMPARE(names(set, QStringLiteral("nombre")), expected);
+        QCOMPARE(folder.prompter.count(), 0);
+    }
+
+    void listReadErrorsReachTheOperator()
+    {
+        test::TestFolder folder;
+        addDrivers(folder, { QStringLiteral("ANA") });
+        // A field the table does not have never reaches the statement.
+        QCOMPARE(store::columnTexts(folder.session.database, RecordSource::wholeTable(QStringLiteral("conductores")),
+                                    QStringLiteral("nombre FROM zolb --")), std::nullopt);
+        QCOMPARE(folder.prompter.count(), 0);
+        const RecordSource broken { QStringLiteral("conductores"), {}, QStringLiteral("no_such_column = ?"), { 1 } };
+        QCOMPARE(store::columnTexts(folder.session.database, broken, QStringLiteral("nombre")), std::nullopt);
+        QCOMPARE(folder.prompter.count(), 1);
+        QVERIFY(folder.prompter.lastText().startsWith(QStringLiteral("Error de la base de datos al leer la lista")));
+
+        DataSource set(folder.session.database);
+        set.setRecordSource(broken);
+        QVERIFY(!set.refresh());
+        QCOMPARE(set.recordCount(), 0);
+        QVERIFY(!set.lastError().isEmpty());
+        QCOMPARE(folder.prompter.count(), 2);
+        QVERIFY(folder.prompter.lastText().startsWith(QStringLiteral("Error de la base de datos al leer los registros")));
     }
 
     void storeErrorsReachTheOperator()
