@@ -29,6 +29,8 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 
+#include <future>
+
 namespace zolb::issue {
 
 namespace {
@@ -36,35 +38,43 @@ namespace {
 // A consecutive runs from 0001 to 9999.
 constexpr int kConsecutives = 9999;
 
+// The commit waits for the document on disk and checked; a document found wanting stores nothing.
+ExtractSaver::CommitGate documentGate(ExtractDocument &document)
+{
+    return [&document] {
+        return document.complete() ? QString() : document.message() + QStringLiteral("\nNo se guardó el extracto.");
+    };
+}
+
 } // namespace
 
 IssueForm readIssueForm(const Expedicion &screen)
 {
     const ExpedicionControls &c = screen.controls();
     IssueForm f;
-    f.consecutivo = c.text1[0]->text();
-    f.numero = c.label2->text();
-    f.objeto = c.text1[1]->text();
-    f.tipoServicio = c.combo1->currentText();
+    f.consecutivo = c.consecutive->text();
+    f.numero = c.extractNumber->text();
+    f.objeto = c.objectText->text();
+    f.tipoServicio = c.serviceKind->currentText();
     f.destino = routeForStorage(c.route->toPlainText());
-    f.fechaInicial = c.dtfecha1->date();
-    f.fechaFinal = c.dtfecha2->date();
-    f.convenio = c.association->checkedId() >= 0 ? c.association->checkedId() : 3;
-    f.convenioCon = c.text1[3]->text();
-    f.nit = c.text2[0]->text();
-    f.razon = c.text2[1]->text();
-    f.contrato = c.text2[2]->text();
-    f.nomResp = c.text2[3]->text();
-    f.cedResp = c.text2[4]->text();
-    f.dirResp = c.text2[5]->text();
-    f.telResp = c.text2[6]->text();
-    f.placa = c.text3[0]->text();
-    f.modelo = c.text3[1]->text();
-    f.marca = c.text3[2]->text();
-    f.numInt = c.text3[3]->text();
-    f.numTop = c.text3[4]->text();
-    f.clase = c.text3[5]->text();
-    for (const DriverRow &row : c.grid1->drivers())
+    f.fechaInicial = c.startDate->date();
+    f.fechaFinal = c.endDate->date();
+    f.convenio = c.associationGroup->checkedId() >= 0 ? c.associationGroup->checkedId() : 3;
+    f.convenioCon = c.associateName->text();
+    f.nit = c.partyNit->text();
+    f.razon = c.partyName->text();
+    f.contrato = c.partyContract->text();
+    f.nomResp = c.responsibleName->text();
+    f.cedResp = c.responsibleId->text();
+    f.dirResp = c.responsibleAddress->text();
+    f.telResp = c.responsiblePhones->text();
+    f.placa = c.plate->text();
+    f.modelo = c.model->text();
+    f.marca = c.make->text();
+    f.numInt = c.internalNumber->text();
+    f.numTop = c.operationCard->text();
+    f.clase = c.vehicleClass->text();
+    for (const DriverRow &row : c.driversGrid->drivers())
         f.conductores.append({ row.cedula, row.nombre, row.licencia, row.vigencia });
     return f;
 }
@@ -155,14 +165,14 @@ std::optional<QString> ExtractSave::settleNewNumber(ExtractSaver &saver, const Q
                    .arg(counter));
         return std::nullopt;
     }
-    const std::optional<CompanyIds> company = readCompanyIds(*m_screen.data(5));
+    const std::optional<CompanyIds> company = readCompanyIds(*m_screen.companySource());
     if (!company) {
         refuse(QStringLiteral("Debe Registrar Informacion de la Empresa"));
         return std::nullopt;
     }
     const ExpedicionControls &c = m_screen.controls();
-    ExtractNumberParts parts { company->officeCode, company->resolution, company->shortYear, c.text4[3]->text(),
-                               c.text2[2]->text(), consecutiveAfter(*value) };
+    ExtractNumberParts parts { company->officeCode, company->resolution, company->shortYear, c.contractYear->text(),
+                               c.partyContract->text(), consecutiveAfter(*value) };
     if (const QString problem = extractNumberProblem(parts); !problem.isEmpty()) {
         refuse(problem);
         return std::nullopt;
@@ -175,10 +185,10 @@ std::optional<QString> ExtractSave::settleNewNumber(ExtractSaver &saver, const Q
         }
         parts.consecutive = consecutiveAfter(parts.consecutive.toLongLong());
     }
-    c.text1[0]->setText(parts.consecutive);
+    c.consecutive->setText(parts.consecutive);
     m_screen.cargazolb();
     const QString number = composeExtractNumber(parts);
-    if (c.label2->text().trimmed() != number) {
+    if (c.extractNumber->text().trimmed() != number) {
         refuse(QStringLiteral("No se pudo componer el número del extracto: no se guardó el extracto."));
         return std::nullopt;
     }
@@ -187,9 +197,9 @@ std::optional<QString> ExtractSave::settleNewNumber(ExtractSaver &saver, const Q
 
 output::DatosExtracto ExtractSave::pageOf(const store::ExtractRecord &record) const
 {
-    store::DataSource *empresa = m_screen.data(5);
+    store::DataSource *empresa = m_screen.companySource();
     const Company company { empresa->text(QStringLiteral("razon")), empresa->text(QStringLiteral("nit")) };
-    return pageValues(record, company, m_screen.controls().text2[2]->text());
+    return pageValues(record, company, m_screen.controls().partyContract->text());
 }
 
 bool ExtractSave::makeDocument(const store::ExtractRecord &record, const output::InstallationSettings &settings,
@@ -208,8 +218,10 @@ bool ExtractSave::makeDocument(const store::ExtractRecord &record, const output:
     page.qrCode = qr.image;
     document.setChecked(m_documentChecked);
     document.setSigner(m_signer);
-    if (document.prepare(page, qr.address))
+    if (document.begin(page, qr.address)) {
+        m_lastPageMs = document.pageMs();
         return true;
+    }
     refuse(document.message() + QStringLiteral("\nNo se guardó el extracto."));
     return false;
 }
@@ -230,14 +242,14 @@ bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationS
             return false;
         IssueForm form = checked;
         form.consecutivo = *consecutivo;
-        form.numero = m_screen.controls().label2->text().trimmed();
+        form.numero = m_screen.controls().extractNumber->text().trimmed();
         const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
         ExtractDocument document(session.ruta, settings);
         output::QrResult qr;
         output::DatosExtracto page;
         if (!makeDocument(record, settings, document, qr, page))
             return false;
-        switch (saver.storeNew(record, *counter, *consecutivo, document.sha256())) {
+        switch (saver.storeNew(record, *counter, *consecutivo, document.sha256(), documentGate(document))) {
         case ExtractSaver::Outcome::Saved:
             finish(page, qr, document, saver);
             return true;
@@ -272,7 +284,8 @@ bool ExtractSave::storeModification(const output::InstallationSettings &settings
     if (!makeDocument(record, settings, document, qr, page))
         return false;
     ExtractSaver saver(session.database);
-    if (saver.storeModification(form.numero, record, document.sha256()) != ExtractSaver::Outcome::Saved) {
+    if (saver.storeModification(form.numero, record, document.sha256(), documentGate(document))
+        != ExtractSaver::Outcome::Saved) {
         refuse(saver.message());
         return false;
     }
@@ -285,6 +298,12 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
 {
     Session &session = m_screen.session();
     const QString number = page.numextracto;
+    // The program folder's copies of the last code are a convenience, not the document: written
+    // while the document is put in place, each written through to the disk as well.
+    std::future<void> codeCopies = std::async(std::launch::async, [ruta = session.ruta, qr] {
+        QString ignored;
+        output::QrRun::publish(ruta, qr, &ignored);
+    });
     const bool placed = document.place();
     if (placed)
         saver.documentPlaced(number);
@@ -292,8 +311,7 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
     // remade at the next start, and published then.
     if (placed && session.publication)
         session.publication->publish(number);
-    QString ignored; // the program folder's copies of the last code are a convenience, not the document
-    output::QrRun::publish(session.ruta, qr, &ignored);
+    codeCopies.wait();
 
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
@@ -314,11 +332,11 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
                 .arg(number, QDir::toNativeSeparators(document.path()), document.message()),
             MessageIcon::Critical);
     }
-    // A fresh screen computes the next consecutive and a new number.
-    if (session.screens) {
-        session.screens->closeScreen(ScreenId::Expedicion);
+    // The screen as freshly opened, on the next consecutive and a new number; reset in place, which
+    // is much quicker than building it again. Brought to the front maximised, as an opened screen is.
+    m_screen.reset();
+    if (session.screens && session.screens->findScreen(ScreenId::Expedicion) == &m_screen)
         session.screens->showScreen(ScreenId::Expedicion);
-    }
 }
 
 } // namespace zolb::issue
