@@ -199,7 +199,6 @@ Register saveSection("save", [] {
     // A copy of the synthetic store (1,000,000 extracts), so the saves write to a store of that size
     // without changing the one the other sections measure.
     const SyntheticDatabase &synthetic = syntheticDatabase();
-    QSqlQuery(synthetic.database.connection()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     QTemporaryDir large;
     prepareFolder(large.path());
     const QString copy = store::databasePath(large.path());

@@ -38,12 +38,38 @@ namespace {
 // A consecutive runs from 0001 to 9999.
 constexpr int kConsecutives = 9999;
 
-// The commit waits for the document on disk and checked; a document found wanting stores nothing.
-ExtractSaver::CommitGate documentGate(ExtractDocument &document)
+// The program folder's copies of the last code (generaqr.bat, QR.png, QR.jpg) are a convenience, not
+// the document: written on a thread of their own, each written through to the disk as well.
+std::future<void> writeCodeCopies(const QString &ruta, const output::QrResult &qr)
 {
-    return [&document] {
-        return document.complete() ? QString() : document.message() + QStringLiteral("\nNo se guardó el extracto.");
+    return std::async(std::launch::async, [ruta, qr] {
+        QString ignored;
+        output::QrRun::publish(ruta, qr, &ignored);
+    });
+}
+
+// The commit waits for the document on disk and checked; a document found wanting stores nothing.
+// Once it is sound, the copies of its code are written while the commit and the rename wait on the disk.
+ExtractSaver::CommitGate documentGate(ExtractDocument &document, const QString &ruta, const output::QrResult &qr,
+                                      std::future<void> &codeCopies)
+{
+    return [&document, &ruta, &qr, &codeCopies] {
+        if (!document.complete())
+            return document.message() + QStringLiteral("\nNo se guardó el extracto.");
+        if (codeCopies.valid())
+            codeCopies.wait(); // a copy of an earlier attempt's code is whole before it is replaced
+        codeCopies = writeCodeCopies(ruta, qr);
+        return QString();
     };
+}
+
+// What stopped a save that the store did not take. The document is made before the store is asked, so
+// a document that failed meanwhile (a full disk stops both) is the cause the operator reads.
+QString failureOf(ExtractDocument &document, const ExtractSaver &saver)
+{
+    if (!document.complete())
+        return document.message() + QStringLiteral("\nNo se guardó el extracto.");
+    return saver.message();
 }
 
 } // namespace
@@ -97,6 +123,8 @@ bool ExtractSave::run()
     if (m_running)
         return false;
     const QScopedValueRollback running(m_running, true);
+    if (m_codeCopies.valid())
+        m_codeCopies.get(); // of an earlier save whose commit failed
     Session &session = m_screen.session();
     const IssueForm form = readIssueForm(m_screen);
     const QString missing = firstMissingBox(form);
@@ -249,14 +277,15 @@ bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationS
         output::DatosExtracto page;
         if (!makeDocument(record, settings, document, qr, page))
             return false;
-        switch (saver.storeNew(record, *counter, *consecutivo, document.sha256(), documentGate(document))) {
+        switch (saver.storeNew(record, *counter, *consecutivo, document.sha256(),
+                               documentGate(document, session.ruta, qr, m_codeCopies))) {
         case ExtractSaver::Outcome::Saved:
             finish(page, qr, document, saver);
             return true;
         case ExtractSaver::Outcome::NumberTaken:
             continue; // stored by another program meanwhile: the next consecutive is free
         case ExtractSaver::Outcome::Failed:
-            refuse(saver.message());
+            refuse(failureOf(document, saver));
             return false;
         }
     }
@@ -284,9 +313,10 @@ bool ExtractSave::storeModification(const output::InstallationSettings &settings
     if (!makeDocument(record, settings, document, qr, page))
         return false;
     ExtractSaver saver(session.database);
-    if (saver.storeModification(form.numero, record, document.sha256(), documentGate(document))
+    if (saver.storeModification(form.numero, record, document.sha256(),
+                                documentGate(document, session.ruta, qr, m_codeCopies))
         != ExtractSaver::Outcome::Saved) {
-        refuse(saver.message());
+        refuse(failureOf(document, saver));
         return false;
     }
     finish(page, qr, document, saver);
@@ -298,12 +328,8 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
 {
     Session &session = m_screen.session();
     const QString number = page.numextracto;
-    // The program folder's copies of the last code are a convenience, not the document: written
-    // while the document is put in place, each written through to the disk as well.
-    std::future<void> codeCopies = std::async(std::launch::async, [ruta = session.ruta, qr] {
-        QString ignored;
-        output::QrRun::publish(ruta, qr, &ignored);
-    });
+    if (!m_codeCopies.valid())
+        m_codeCopies = writeCodeCopies(session.ruta, qr);
     const bool placed = document.place();
     if (placed)
         saver.documentPlaced(number);
@@ -311,7 +337,7 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
     // remade at the next start, and published then.
     if (placed && session.publication)
         session.publication->publish(number);
-    codeCopies.wait();
+    m_codeCopies.get();
 
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();

@@ -103,17 +103,6 @@ void tuneForReading(QSqlDatabase &db)
     query.exec(QStringLiteral("PRAGMA cache_size = -16000"));
 }
 
-// A commit appends to the write-ahead log and waits for one write-through to the disk, where the
-// rollback journal waits for several (journal, file, journal removed); every commit is still on the
-// disk when it returns (synchronous FULL). The file stays a plain SQLite database: the log is merged
-// back into it as it grows and when the last connection closes.
-void writeAheadLog(QSqlDatabase &db)
-{
-    QSqlQuery query(db);
-    query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-    query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
-}
-
 // The first read also rolls back a write that a crash cut short; *error is set when it fails.
 int applicationId(QSqlDatabase &db, QString *error)
 {
@@ -308,8 +297,6 @@ OpenResult openOrCreate(const QString &ruta, const QString &connectionName, bool
         }
     }
     tuneForReading(db);
-    if (!readOnly)
-        writeAheadLog(db);
     if (!readOnly && (!ensurePendingDocumentsTable(db) || !ensureActLogTable(db))) {
         const QString detail = db.lastError().text();
         db = QSqlDatabase();
