@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "bench/harness.h"
 #include "bench/serverbench.h"
+#include "bench/synthetic.h"
 #include "issue/driversgrid.h"
 #include "issue/expedicion.h"
 #include "issue/extractdocument.h"
@@ -11,13 +12,20 @@
 #include "output/documentcheck.h"
 #include "output/installationsettings.h"
 #include "output/pdfsigner.h"
+#include "output/scratchpdf.h"
 #include "output/verification.h"
 #include "store/database.h"
+#include "store/extractrecord.h"
 #include "store/serverdatabase.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
@@ -36,40 +44,122 @@ const QString kHost = QStringLiteral("verifica.transportes-prueba.co");
 void benchCheckDocument(const QString &document)
 {
     const QString number = QFileInfo(document).completeBaseName();
-    static bool warned = false;
     static const output::DocumentCheck checker;
     const output::DocumentCheckResult check = checker.check(document, number, output::verificationAddress(kHost, number));
-    if (!check && !warned) {
-        warned = true;
-        std::printf("  (the document check failed: %s)\n", qPrintable(check.detail));
-    }
+    expect(bool(check), QStringLiteral("the document check of %1: %2").arg(document, check.detail));
 }
 
-void fill(issue::Expedicion &screen)
+// Sends the focus away from a box, as Tab does, and lets the lookup it starts run.
+void leave(QWidget *box)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(box, &out);
+    QCoreApplication::processEvents();
+}
+
+// What the operator types: the route, a party by NIT, a vehicle by plate, two drivers by cédula,
+// each looked up as the screen does it. `reference` picks the synthetic party, vehicle and drivers.
+void fillAsOperator(issue::Expedicion &screen, int reference)
 {
     issue::ExpedicionControls &c = screen.controls();
     c.route->setPlainText(QStringLiteral("BOGOTA - TUNJA - DUITAMA"));
-    c.text2[0]->setText(QStringLiteral("900555"));
-    c.text2[1]->setText(QStringLiteral("COLEGIO ANDINO"));
-    c.text2[2]->setText(QStringLiteral("0012"));
-    const QString vehicle[] = { "ABC 123", "2020", "CHEVROLET", "77", "TO-77", "BUSETA" };
-    for (int i = 0; i < 6; ++i)
-        c.text3[i]->setText(vehicle[i]);
-    c.maskEdBox1->setMaskedText(QStringLiteral("31/12/2030"));
-    c.grid1->addDriver({ QStringLiteral("111"), QStringLiteral("LUIS PEREZ"), QStringLiteral("LIC111"), QStringLiteral("31/12/2030") });
-    c.grid1->addDriver({ QStringLiteral("222"), QStringLiteral("EVA ROJAS"), QStringLiteral("LIC222"), QStringLiteral("31/12/2030") });
+    c.partyNit->setText(syntheticId(reference));
+    leave(c.partyNit);
+    c.plate->setText(syntheticPlate(reference));
+    leave(c.plate);
+    for (int driver : { reference, reference + 1 }) {
+        c.driverId->setText(syntheticId(driver));
+        leave(c.driverId);
+        c.addDriverButton->click();
+    }
+    expect(c.partyName->text() == syntheticName(reference) && c.model->text() == QLatin1String("2020")
+               && screen.grid()->driverCount() == 2,
+           QStringLiteral("the screen filled from the synthetic party, vehicle and drivers %1").arg(reference));
 }
 
-// The spread of complete saves (required data, QR code, the page into a PDF written through to disk and,
-// when checked, read back, row and counter, the document renamed into place) on a fresh folder.
-Timing timeSaves(const std::function<void(const QString &ruta)> &configure, bool checked = true,
-                 QString *lastDocument = nullptr)
+// The same screen filled without lookups, for the folders that hold no reference data.
+void fillDirectly(issue::Expedicion &screen, int)
+{
+    issue::ExpedicionControls &c = screen.controls();
+    c.route->setPlainText(QStringLiteral("BOGOTA - TUNJA - DUITAMA"));
+    c.partyNit->setText(QStringLiteral("900555"));
+    c.partyName->setText(QStringLiteral("COLEGIO ANDINO"));
+    c.partyContract->setText(QStringLiteral("0012"));
+    c.plate->setText(QStringLiteral("ABC 123"));
+    c.model->setText(QStringLiteral("2020"));
+    c.make->setText(QStringLiteral("CHEVROLET"));
+    c.internalNumber->setText(QStringLiteral("77"));
+    c.operationCard->setText(QStringLiteral("TO-77"));
+    c.vehicleClass->setText(QStringLiteral("BUSETA"));
+    c.licenceExpiry->setMaskedText(QStringLiteral("31/12/2030"));
+    c.driversGrid->addDriver({ QStringLiteral("111"), QStringLiteral("LUIS PEREZ"), QStringLiteral("LIC111"), QStringLiteral("31/12/2030") });
+    c.driversGrid->addDriver({ QStringLiteral("222"), QStringLiteral("EVA ROJAS"), QStringLiteral("LIC222"), QStringLiteral("31/12/2030") });
+}
+
+// A program folder ready to save: default pictures, zolb.ini naming the verification site.
+void prepareFolder(const QString &ruta)
+{
+    writeDefaultPictures(ruta);
+    output::InstallationSettings::writeDefaultsIfMissing(ruta);
+    QSettings(QDir(ruta).filePath(output::InstallationSettings::kFileName), QSettings::IniFormat)
+        .setValue(QStringLiteral("verificacion/host"), kHost);
+}
+
+struct SaveFigures {
+    Timing save;       // GRABAR pressed until the reset screen is painted
+    Timing page;       // of which drawing the page into its PDF
+    QString lastDocument;
+};
+
+// Complete saves on the issue screen of session: each run fills the screen (not timed), presses
+// GRABAR and ends once the screen, reset for the next extract, has been painted. Every save is
+// checked afterwards: its row holds the number the screen showed, its PDF is whole and its QR code
+// leads to its address, and the screen shows the next consecutive, empty.
+SaveFigures timeSaves(Session &session, int runs, bool checked,
+                      const std::function<void(issue::Expedicion &, int)> &fill)
+{
+    SaveFigures figures;
+    issue::Expedicion screen(session);
+    screen.resize(1280, 800);
+    screen.show();
+    QCoreApplication::processEvents();
+    auto *save = screen.findChild<issue::ExtractSave *>();
+    expect(save, QStringLiteral("the issue screen's save"));
+    save->setDocumentChecked(checked);
+    const issue::ExpedicionControls &c = screen.controls();
+    std::vector<double> saves, pages;
+    for (int run = 0; run < runs; ++run) {
+        fill(screen, 1000 + run * 37);
+        QCoreApplication::processEvents();
+        const QString shown = c.extractNumber->text().trimmed();
+        const int consecutive = c.consecutive->text().toInt();
+        QElapsedTimer timer;
+        timer.start();
+        c.saveButton->click();
+        QCoreApplication::processEvents(); // the focus move the reset queues
+        screen.repaint();
+        saves.push_back(timer.nsecsElapsed() / 1e6);
+        pages.push_back(save->lastPageMs());
+
+        expect(store::readExtract(session.database, shown).has_value(),
+               QStringLiteral("save %1 stored the extract %2 that the screen showed").arg(run).arg(shown));
+        const QString document = issue::ExtractDocument::documentPath(session.ruta, shown);
+        benchCheckDocument(document);
+        expect(c.consecutive->text().toInt() == consecutive + 1 && c.route->toPlainText().isEmpty()
+                   && screen.grid()->driverCount() == 0 && c.partyNit->text().isEmpty() && !screen.isModifying(),
+               QStringLiteral("save %1 left the screen fresh, on the next consecutive").arg(run));
+        figures.lastDocument = document;
+    }
+    figures.save = spreadOf(saves);
+    figures.page = spreadOf(pages);
+    return figures;
+}
+
+// A small program folder of its own (the variants below), configured before its store opens.
+SaveFigures timeSavesInNewFolder(const std::function<void(const QString &ruta)> &configure, bool checked = true)
 {
     QTemporaryDir dir;
-    writeDefaultPictures(dir.path());
-    output::InstallationSettings::writeDefaultsIfMissing(dir.path());
-    QSettings(QDir(dir.path()).filePath(output::InstallationSettings::kFileName), QSettings::IniFormat)
-        .setValue(QStringLiteral("verificacion/host"), kHost);
+    prepareFolder(dir.path());
     configure(dir.path());
     const QString connection = QStringLiteral("bench-save-%1").arg(quintptr(&dir));
     store::openConfiguredDatabase(dir.path(), connection);
@@ -80,28 +170,9 @@ Timing timeSaves(const std::function<void(const QString &ruta)> &configure, bool
     session.prompter = &prompter;
     QSqlQuery(session.database.connection())
         .exec(QStringLiteral("INSERT INTO empresa VALUES ('900123','TRANSPORTES DE PRUEBA',208,'0034','2014')"));
-    Timing saves;
-    {
-        issue::Expedicion screen(session);
-        fill(screen);
-        issue::ExtractSave save(screen);
-        save.setDocumentChecked(checked);
-        int failures = 0;
-        saves = timeMs(30, [&] { failures += save.run() ? 0 : 1; });
-        if (failures)
-            std::printf("  (%d saves failed)\n", failures);
-        if (lastDocument) {
-            const QString number = screen.controls().label2->text();
-            *lastDocument = issue::ExtractDocument::documentPath(dir.path(), number);
-            // Kept under its own name, which the check reads the number from, after the folder goes.
-            const QString kept = QDir::temp().filePath(QFileInfo(*lastDocument).fileName());
-            QFile::remove(kept);
-            QFile::copy(*lastDocument, kept);
-            *lastDocument = kept;
-        }
-    }
+    SaveFigures figures = timeSaves(session, 20, checked, fillDirectly);
     store::closeDatabase(connection);
-    return saves;
+    return figures;
 }
 
 // A throwaway self-signed certificate with a 2048-bit RSA key, as a PKCS#12 file in folder; empty when
@@ -125,12 +196,40 @@ QString makeCertificate(const QString &folder, const QString &password)
 }
 
 Register saveSection("save", [] {
-    QString document;
-    const Timing checked = timeSaves([](const QString &) {}, true, &document);
-    const Timing unchecked = timeSaves([](const QString &) {}, false);
-    report(QStringLiteral("complete save, built-in QR, document checked"), checked, QStringLiteral("ms"), 50);
-    report(QStringLiteral("complete save, built-in QR, document not checked"), unchecked, QStringLiteral("ms"), 50);
-    std::printf("%-60s %10.3f ms\n", "  difference (the check inside the save)", checked.median - unchecked.median);
+    // A copy of the synthetic store (1,000,000 extracts), so the saves write to a store of that size
+    // without changing the one the other sections measure.
+    const SyntheticDatabase &synthetic = syntheticDatabase();
+    QTemporaryDir large;
+    prepareFolder(large.path());
+    const QString copy = store::databasePath(large.path());
+    expect(QFile::copy(store::databasePath(synthetic.ruta), copy), QStringLiteral("the synthetic store copied"));
+    output::syncToDisk(copy); // its pages on the disk before the saves' own writes are timed
+    const QString connection = QStringLiteral("bench-save-large");
+    expect(store::openConfiguredDatabase(large.path(), connection).status == store::OpenStatus::Opened,
+           QStringLiteral("the copy of the synthetic store opened"));
+    SaveFigures complete, unchecked;
+    {
+        SilentPrompter prompter(true);
+        Session session;
+        session.ruta = large.path();
+        session.database = store::Database(connection);
+        session.prompter = &prompter;
+        complete = timeSaves(session, 30, true, fillAsOperator);
+        unchecked = timeSaves(session, 30, false, fillAsOperator);
+    }
+    store::closeDatabase(connection);
+    QString document = QDir::temp().filePath(QFileInfo(complete.lastDocument).fileName());
+    QFile::remove(document);
+    expect(QFile::copy(complete.lastDocument, document), QStringLiteral("the last document kept"));
+
+    report(QStringLiteral("complete save on 1,000,000 extracts (GRABAR to reset screen painted)"), complete.save,
+           QStringLiteral("ms"), 15);
+    report(QStringLiteral("  of which the page drawn into its PDF"), complete.page, QStringLiteral("ms"), 8);
+    report(QStringLiteral("  the save without the page (medians)"), complete.save.median - complete.page.median,
+           QStringLiteral("ms"), 7);
+    report(QStringLiteral("complete save, document not checked"), unchecked.save, QStringLiteral("ms"), 15);
+    std::printf("%-60s %10.3f ms\n", "  difference (the check inside the save)",
+                complete.save.median - unchecked.save.median);
     QTemporaryDir certificates;
     const QString password = QStringLiteral("clave-bench");
     const QString p12 = makeCertificate(certificates.path(), password);
@@ -138,12 +237,12 @@ Register saveSection("save", [] {
         std::printf("  (signed save not measured: the openssl tool is missing)\n");
     } else {
         qputenv("ZOLB_CLAVE_CERTIFICADO", password.toUtf8());
-        const Timing signedSave = timeSaves([&p12](const QString &ruta) {
+        const Timing signedSave = timeSavesInNewFolder([&p12](const QString &ruta) {
             QSettings(QDir(ruta).filePath(QStringLiteral("zolb.ini")), QSettings::IniFormat)
                 .setValue(QStringLiteral("firma/certificado"), p12);
-        });
+        }).save;
         qunsetenv("ZOLB_CLAVE_CERTIFICADO");
-        const Timing unsignedSave = timeSaves([](const QString &) {});
+        const Timing unsignedSave = timeSavesInNewFolder([](const QString &) {}).save;
         report(QStringLiteral("complete save, signed with RSA 2048 (PAdES)"), signedSave, QStringLiteral("ms"), 50);
         report(QStringLiteral("complete save, unsigned (same run)"), unsignedSave, QStringLiteral("ms"), 50);
         report(QStringLiteral("  signing's share of the save"), signedSave.median - unsignedSave.median, QStringLiteral("ms"), 5);
@@ -151,7 +250,8 @@ Register saveSection("save", [] {
         QString problem;
         const std::unique_ptr<output::PdfSigner> signer = output::PdfSigner::load(p12, password, &problem);
         QFile made(document);
-        if (signer && made.open(QIODevice::ReadOnly)) {
+        expect(signer && made.open(QIODevice::ReadOnly), QStringLiteral("the certificate and the last document opened"));
+        {
             const QByteArray pdf = made.readAll();
             report(QStringLiteral("  signing one extract's PDF alone (PoDoFo + OpenSSL)"),
                    timeMs(30, [&] { signer->sign(pdf, &problem); }), QStringLiteral("ms"), 5);
@@ -162,7 +262,7 @@ Register saveSection("save", [] {
     QFile::remove(document);
 
     bool server = false;
-    const Timing onServer = timeSaves([&server](const QString &ruta) { server = useNewServerDatabase(ruta); });
+    const Timing onServer = timeSavesInNewFolder([&server](const QString &ruta) { server = useNewServerDatabase(ruta); }).save;
     if (server)
         report(QStringLiteral("complete save, built-in QR encoder, PostgreSQL"), onServer, QStringLiteral("ms"), 50);
 
@@ -174,11 +274,11 @@ Register saveSection("save", [] {
         std::printf("  (outside encoder not compared: qrencode or ImageMagick's convert is missing)\n");
         return;
     }
-    const Timing outside = timeSaves([&](const QString &ruta) {
+    const Timing outside = timeSavesInNewFolder([&](const QString &ruta) {
         QSettings ini(QDir(ruta).filePath(QStringLiteral("zolb.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("qr/codificador"), qrencode);
         ini.setValue(QStringLiteral("qr/conversor"), converter);
-    });
+    }).save;
     std::printf("%-60s %10.3f ms (for comparison: qrencode and %s as separate processes)\n",
                 "complete save, outside encoder and converter", outside.median, qPrintable(QFileInfo(converter).fileName()));
 });

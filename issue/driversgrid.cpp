@@ -3,6 +3,7 @@
 #include "app/screenlook.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 namespace zolb::issue {
 
@@ -28,6 +29,18 @@ DriversGrid::DriversGrid(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     clearDrivers();
+    for (int c = 0; c < kColumns; ++c)
+        m_freshWidths << columnWidth(c);
+}
+
+void DriversGrid::restoreFreshLook()
+{
+    clearDrivers();
+    for (int c = 0; c < kColumns; ++c)
+        setColumnWidth(c, m_freshWidths.at(c));
+    clearSelection();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
 }
 
 QString DriversGrid::cell(int row, int column) const

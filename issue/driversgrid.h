@@ -36,6 +36,8 @@ public:
     void removeLastDriver();
     // Cuts the grid to its header row, without captions.
     void clearDrivers();
+    // As the grid was made: header row without captions, the first column widths, nothing selected.
+    void restoreFreshLook();
 
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString &text);
@@ -46,6 +48,8 @@ private:
     // The design widths, wider where a cédula or a name needs it.
     void fitColumnsToDrivers();
     void styleHeaderRow();
+
+    QList<int> m_freshWidths;
 };
 
 } // namespace zolb::issue

@@ -24,6 +24,10 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QStringListModel>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -45,9 +49,10 @@ Expedicion::Expedicion(Session &session, QWidget *parent)
     m_vehicle = std::make_unique<VehicleBlock>(*this);
     m_drivers = std::make_unique<DriverBlock>(*this);
     applyInputRules();
-    connect(m_c.grabar, &QPushButton::clicked, this, &Expedicion::Grabar_Click);
+    setScreenBackground(this, m_session);
+    connect(m_c.saveButton, &QPushButton::clicked, this, &Expedicion::Grabar_Click);
     new ExtractSave(*this); // answers grabarPressed
-    connect(m_c.command4, &QPushButton::clicked, this, &Expedicion::closeScreen);
+    connect(m_c.exitButton, &QPushButton::clicked, this, &Expedicion::closeScreen);
     load();
 }
 
@@ -55,35 +60,34 @@ Expedicion::~Expedicion() = default;
 
 void Expedicion::createDataSources()
 {
-    for (int i = 0; i < 6; ++i) {
-        m_data[i] = new store::DataSource(m_session.database, this);
-        m_data[i]->setObjectName(QStringLiteral("Data%1").arg(i + 1));
-    }
-    data(2)->setRecordSource(store::RecordSource::wholeTable(QStringLiteral("vehiculos")));
-    data(3)->setRecordSource(store::RecordSource::wholeTable(QStringLiteral("conductores")));
-    data(4)->setRecordSource(store::RecordSource::wholeTable(QStringLiteral("cextracto")));
-    data(5)->setRecordSource(store::RecordSource::wholeTable(QStringLiteral("empresa")));
+    // Made anew rather than re-pointed: a fresh set holds no rows and no current record of a past lookup.
+    for (store::DataSource *old : { m_partySource, m_vehicleSource, m_driverSource, m_counterSource, m_companySource })
+        delete old;
+    auto make = [this](int n, const QString &table) {
+        auto *source = new store::DataSource(m_session.database, this);
+        source->setObjectName(QStringLiteral("Data%1").arg(n));
+        if (!table.isEmpty())
+            source->setRecordSource(store::RecordSource::wholeTable(table));
+        return source;
+    };
+    m_partySource = make(1, QString()); // each lookup sets its own statement
+    m_vehicleSource = make(2, QStringLiteral("vehiculos"));
+    m_driverSource = make(3, QStringLiteral("conductores"));
+    m_counterSource = make(4, QStringLiteral("cextracto"));
+    m_companySource = make(5, QStringLiteral("empresa"));
 }
 
 void Expedicion::applyInputRules()
 {
-    for (QLineEdit *box : m_c.text1) {
-        if (box)
-            KeystrokeRule::apply(box);
-    }
-    KeystrokeRule::apply(m_c.route);
-    for (const auto &array : { m_c.text2, m_c.text3 }) {
-        for (QLineEdit *box : array)
-            KeystrokeRule::apply(box);
-    }
-    for (QLineEdit *box : m_c.text4)
+    for (QLineEdit *box : m_c.lineBoxes())
         KeystrokeRule::apply(box);
-    KeystrokeRule::apply(m_c.maskEdBox1);
-    applyDatePickerEnterRule(m_c.dtfecha1);
-    applyDatePickerEnterRule(m_c.dtfecha2);
+    KeystrokeRule::apply(m_c.route);
+    KeystrokeRule::apply(m_c.licenceExpiry);
+    applyDatePickerEnterRule(m_c.startDate);
+    applyDatePickerEnterRule(m_c.endDate);
     // Enter on a focused button presses it: a driver found leaves the focus on "Agregar Registro".
-    for (QAbstractButton *button : std::initializer_list<QAbstractButton *> { m_c.command1, m_c.command3, m_c.command2,
-                                                                              m_c.grabar, m_c.command4 }) {
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *> { m_c.addDriverButton, m_c.removeDriverButton, m_c.closeResponsibleButton,
+                                                                              m_c.saveButton, m_c.exitButton }) {
         EventHook::install(button, [button](QEvent *event) {
             if (event->type() != QEvent::KeyPress)
                 return false;
@@ -99,36 +103,60 @@ void Expedicion::applyInputRules()
 void Expedicion::load()
 {
     const QDate today = QDate::currentDate();
-    m_c.dtfecha1->setDate(today);
-    m_c.dtfecha2->setDate(today.addDays(30));
-    m_c.text4[3]->setText(QString::number(today.year()));
-    m_c.text1[1]->setText(kDefaultObject);
-    m_c.combo1->setCurrentIndex(0);
-    m_c.option1[3]->setChecked(true);
-
-    setScreenBackground(this, m_session);
+    m_c.startDate->setDate(today);
+    m_c.endDate->setDate(today.addDays(30));
+    m_c.contractYear->setText(QString::number(today.year()));
+    m_c.objectText->setText(kDefaultObject);
+    m_c.serviceKind->setCurrentIndex(0);
+    m_c.associationOptions[3]->setChecked(true);
 
     m_contractNumber = QStringLiteral("0000");
-    m_c.grid1->clearDrivers();
-    if (const std::optional<QString> next = readNextConsecutive(*data(4)))
-        m_c.text1[0]->setText(*next);
+    m_c.driversGrid->clearDrivers();
+    if (const std::optional<QString> next = readNextConsecutive(*m_counterSource))
+        m_c.consecutive->setText(*next);
     else
         m_session.prompter->message(this, QStringLiteral("El consecutivo guardado de los extractos no es un número"),
                                     MessageIcon::Critical);
     cargazolb();
 }
 
+void Expedicion::reset()
+{
+    m_modifiedNumber.clear();
+    m_c.editResponsible->setChecked(false);
+    m_c.responsibleFrame->hide();
+    for (QListWidget *list : { m_c.partyNames, m_c.driverNames }) {
+        list->hide();
+        list->clear();
+    }
+    m_c.allPlates->hide();
+    static_cast<QStringListModel *>(m_c.allPlates->model())->setStringList({});
+    // setText, unlike clear(), also forgets the undo history, as a new box has none.
+    for (QLineEdit *box : m_c.lineBoxes())
+        box->setText(QString());
+    m_c.licenceExpiry->clearDate();
+    m_c.licenceExpiry->setCursorPosition(0); // an empty mask leaves it at the end
+    m_c.route->setPlainText(QString());
+    // An editable list keeps what was typed into it as an item of its own.
+    m_c.serviceKind->clear();
+    m_c.serviceKind->addItems(serviceKinds());
+    m_c.driversGrid->restoreFreshLook();
+    createDataSources();
+    load();
+    focusRoute();
+}
+
 void Expedicion::cargazolb()
 {
-    const std::optional<CompanyIds> ids = readCompanyIds(*data(5));
+    const std::optional<CompanyIds> ids = readCompanyIds(*m_companySource);
     if (!ids) {
         m_session.prompter->message(this, QStringLiteral("Debe Registrar Informacion de la Empresa"));
         return;
     }
-    m_c.label2->setText(isModifying() ? m_modifiedNumber
+    m_c.extractNumber->setText(isModifying() ? m_modifiedNumber
                                       : composeExtractNumber({ ids->officeCode, ids->resolution, ids->shortYear,
-                                                               m_c.text4[3]->text(), m_contractNumber,
-                                                               m_c.text1[0]->text() }));
+                                                               m_c.contractYear->text(), m_contractNumber,
+                                                               m_c.consecutive->text() }));
 }
 
 void Expedicion::setContractNumber(const QString &number)
@@ -141,25 +169,29 @@ void Expedicion::takeExtract(const store::ExtractRecord &extract, Handing handin
 {
     // Set first: the contract number written below recomposes the number.
     m_modifiedNumber = handing == Handing::Modification ? extract.nzolb.trimmed() : QString();
-    m_c.combo1->setCurrentText(serviceTypeOf(extract.objeto_ct));
+    m_c.serviceKind->setCurrentText(serviceTypeOf(extract.objeto_ct));
     m_c.route->setPlainText(routeForDisplay(extract.destino_ct));
-    m_c.dtfecha1->setDate(extract.fecha_inicial);
-    m_c.dtfecha2->setDate(extract.fecha_final);
-    m_c.option1[extract.convenio >= 0 && extract.convenio <= 2 ? extract.convenio : 3]->setChecked(true);
-    m_c.text1[3]->setText(extract.convenio_con);
-    const QString party[] = { extract.nit_ct,  contractNumberOf(extract.nzolb), extract.nom_resp, extract.ced_resp,
-                              extract.dir_resp, extract.tel_resp };
-    m_c.text2[0]->setText(party[0]);
-    m_c.text2[1]->setText(extract.contratante);
-    for (int i = 2; i <= 6; ++i)
-        m_c.text2[i]->setText(party[i - 1]);
-    const QString vehicle[] = { extract.placa, extract.modelo, extract.marca, extract.num_int, extract.num_top, extract.clase };
-    for (int i = 0; i < 6; ++i)
-        m_c.text3[i]->setText(vehicle[i]);
-    m_c.grid1->clearDrivers();
+    m_c.startDate->setDate(extract.fecha_inicial);
+    m_c.endDate->setDate(extract.fecha_final);
+    m_c.associationOptions[extract.convenio >= 0 && extract.convenio <= 2 ? extract.convenio : 3]->setChecked(true);
+    m_c.associateName->setText(extract.convenio_con);
+    m_c.partyNit->setText(extract.nit_ct);
+    m_c.partyName->setText(extract.contratante);
+    m_c.partyContract->setText(contractNumberOf(extract.nzolb));
+    m_c.responsibleName->setText(extract.nom_resp);
+    m_c.responsibleId->setText(extract.ced_resp);
+    m_c.responsibleAddress->setText(extract.dir_resp);
+    m_c.responsiblePhones->setText(extract.tel_resp);
+    m_c.plate->setText(extract.placa);
+    m_c.model->setText(extract.modelo);
+    m_c.make->setText(extract.marca);
+    m_c.internalNumber->setText(extract.num_int);
+    m_c.operationCard->setText(extract.num_top);
+    m_c.vehicleClass->setText(extract.clase);
+    m_c.driversGrid->clearDrivers();
     for (const store::DriverGroup &driver : extract.conductores) {
         if (!driver.isEmpty())
-            m_c.grid1->addDriver({ driver.cedula, driver.nombre, driver.licencia, driver.vigencia });
+            m_c.driversGrid->addDriver({ driver.cedula, driver.nombre, driver.licencia, driver.vigencia });
     }
     cargazolb();
     encabezado();
@@ -167,18 +199,18 @@ void Expedicion::takeExtract(const store::ExtractRecord &extract, Handing handin
 
 void Expedicion::encabezado()
 {
-    m_c.grid1->writeHeader();
+    m_c.driversGrid->writeHeader();
 }
 
 void Expedicion::validatarjeta()
 {
-    if (hasExpired(m_c.text3[6]->text(), QDate::currentDate()))
+    if (hasExpired(m_c.operationCardDate->text(), QDate::currentDate()))
         m_session.prompter->message(this, QStringLiteral("TARJETA DE OPERACION VENCIDA"));
 }
 
 void Expedicion::validalicencia()
 {
-    if (hasExpired(m_c.maskEdBox1->maskedText(), QDate::currentDate()))
+    if (hasExpired(m_c.licenceExpiry->maskedText(), QDate::currentDate()))
         m_session.prompter->message(this, QStringLiteral("LICENCIA DE CONDUCTOR VENCIDA"));
 }
 

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 
 class QMdiSubWindow;
@@ -55,11 +54,20 @@ public:
     // The press of "GRABAR": announces grabarPressed, to which the save is connected.
     void Grabar_Click();
 
+    // Brings the screen back to what a freshly opened one shows, in new mode: load values in every
+    // box, list, check and grid, the next consecutive read from the counter, lists and frame hidden,
+    // record sets at their first sources, and the focus on the route box.
+    void reset();
+
     ExpedicionControls &controls() { return m_c; }
     const ExpedicionControls &controls() const { return m_c; }
-    DriversGrid *grid() const { return m_c.grid1; }
-    // The record sets Data1 to Data6.
-    store::DataSource *data(int n) const { return m_data.at(n - 1); }
+    DriversGrid *grid() const { return m_c.driversGrid; }
+    // The screen's record sets, objectNames Data1 to Data5.
+    store::DataSource *partySource() const { return m_partySource; }     // contratante lookups
+    store::DataSource *vehicleSource() const { return m_vehicleSource; } // vehiculos, and the plate list
+    store::DataSource *driverSource() const { return m_driverSource; }   // conductores lookups
+    store::DataSource *counterSource() const { return m_counterSource; } // cextracto
+    store::DataSource *companySource() const { return m_companySource; } // empresa
     Session &session() const { return m_session; }
     // The contract number part of the extract number: "0000" while no contract is chosen.
     QString contractNumber() const { return m_contractNumber; }
@@ -92,7 +100,11 @@ private:
     ExpedicionControls m_c;
     QString m_contractNumber = QStringLiteral("0000"); // as it enters the extract number
     QString m_modifiedNumber;
-    std::array<store::DataSource *, 6> m_data {};
+    store::DataSource *m_partySource = nullptr;
+    store::DataSource *m_vehicleSource = nullptr;
+    store::DataSource *m_driverSource = nullptr;
+    store::DataSource *m_counterSource = nullptr;
+    store::DataSource *m_companySource = nullptr;
     std::unique_ptr<ContractBlock> m_contract;
     std::unique_ptr<VehicleBlock> m_vehicle;
     std::unique_ptr<DriverBlock> m_drivers;

@@ -3,9 +3,11 @@
 #include "output/documentcheck.h"
 #include "output/extractpage.h"
 #include "output/pdfprinter.h"
-#include "store/actlog.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 
 namespace zolb::issue {
 
@@ -14,7 +16,10 @@ ExtractDocument::ExtractDocument(const QString &ruta, const output::Installation
 {
 }
 
-ExtractDocument::~ExtractDocument() = default;
+ExtractDocument::~ExtractDocument()
+{
+    discard();
+}
 
 QString ExtractDocument::documentPath(const QString &ruta, const QString &number)
 {
@@ -33,10 +38,13 @@ bool ExtractDocument::fail(const QString &message)
     return false;
 }
 
-bool ExtractDocument::prepare(const output::DatosExtracto &page, const QString &address)
+bool ExtractDocument::begin(const output::DatosExtracto &page, const QString &address)
 {
+    discard();
     m_message.clear();
     m_path = documentPath(m_ruta, page.numextracto);
+    QElapsedTimer drawing;
+    drawing.start();
     m_pdf = std::make_unique<output::ScratchPdf>(m_path);
     if (!m_pdf->isValid())
         return fail(m_pdf->errorString());
@@ -51,43 +59,77 @@ bool ExtractDocument::prepare(const output::DatosExtracto &page, const QString &
         return fail(drawn.tooLong.isEmpty()
                         ? QStringLiteral("No se pudo dibujar el documento del extracto: %1").arg(device.errorString())
                         : drawn.error);
-    if (!m_pdf->finish())
+    if (!m_pdf->end())
         return fail(m_pdf->errorString());
+    m_pageMs = drawing.nsecsElapsed() / 1e6;
+    QByteArray bytes = m_pdf->contents();
     if (m_signer) {
         QString problem;
-        const QByteArray signedPdf = m_signer->sign(m_pdf->contents(), &problem);
-        if (signedPdf.isEmpty())
+        bytes = m_signer->sign(bytes, &problem);
+        if (bytes.isEmpty())
             return fail(QStringLiteral("No se pudo firmar el documento del extracto %1: %2").arg(page.numextracto, problem));
-        if (!m_pdf->replaceContents(signedPdf))
+        if (!m_pdf->replaceContents(bytes))
             return fail(m_pdf->errorString());
     }
-    if (m_checked) {
-        const output::DocumentCheckResult check = m_check.check(m_pdf->scratchPath(), page.numextracto, address);
-        if (!check)
-            return fail(QStringLiteral("El documento PDF del extracto %1 salió defectuoso: %2")
-                            .arg(page.numextracto, check.detail));
-    }
     // What is hashed is what the rename publishes: the file is not written again after this.
-    m_sha256 = store::fileSha256(m_pdf->scratchPath());
+    m_sha256 = bytes.isEmpty() ? QString() : QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     if (m_sha256.isEmpty())
         return fail(QStringLiteral("No se pudo leer el documento PDF del extracto %1 para registrar su huella.")
                         .arg(page.numextracto));
+    // The write-through waits on the disk and the check on the processor: side by side, and beside
+    // whatever the caller prepares meanwhile.
+    output::ScratchPdf *pdf = m_pdf.get();
+    m_synced = std::async(std::launch::async, [pdf] { return pdf->sync(); });
+    if (m_checked) {
+        const QString scratch = m_pdf->scratchPath();
+        const QString number = page.numextracto;
+        m_checkResult = std::async(std::launch::async, [this, scratch, number, address] {
+            return m_check.check(scratch, number, address);
+        });
+    }
+    return true;
+}
+
+bool ExtractDocument::complete()
+{
+    if (m_completed)
+        return true;
+    if (!m_pdf || !m_synced.valid())
+        return false;
+    const bool synced = m_synced.get();
+    const output::DocumentCheckResult check =
+        m_checkResult.valid() ? m_checkResult.get() : output::DocumentCheckResult { output::DocumentProblem::None, {}, {} };
+    const QString number = QFileInfo(m_path).completeBaseName();
+    if (!synced)
+        return fail(m_pdf->errorString());
+    if (!check)
+        return fail(QStringLiteral("El documento PDF del extracto %1 salió defectuoso: %2").arg(number, check.detail));
+    m_completed = true;
     return true;
 }
 
 bool ExtractDocument::place()
 {
-    if (!m_pdf)
+    if (!m_pdf || !complete())
         return false;
     const bool placed = m_pdf->place();
     if (!placed)
         m_message = m_pdf->errorString();
     m_pdf.reset();
+    m_completed = false;
     return placed;
 }
 
 void ExtractDocument::discard()
 {
+    // The threads still at work on the scratch file finish before it goes.
+    if (m_synced.valid())
+        m_synced.wait();
+    if (m_checkResult.valid())
+        m_checkResult.wait();
+    m_synced = {};
+    m_checkResult = {};
+    m_completed = false;
     m_pdf.reset();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <future>
 #include <memory>
 
 namespace zolb::issue {
@@ -29,8 +30,13 @@ public:
     void setSigner(const output::PdfSigner *signer) { m_signer = signer; }
 
     // page.qrCode must be the code of address. False with message().
-    bool prepare(const output::DatosExtracto &page, const QString &address);
-    // False with message(); the scratch file is gone either way.
+    bool prepare(const output::DatosExtracto &page, const QString &address) { return begin(page, address) && complete(); }
+    // The two halves of prepare(), so that a save prepares its statements meanwhile: begin() draws the
+    // document, ends it and hashes it, then has it written through to the disk and checked on other
+    // threads; complete() waits for both. False with message(); sha256() is known after begin().
+    bool begin(const output::DatosExtracto &page, const QString &address);
+    bool complete();
+    // Once completed. False with message(); the scratch file is gone either way.
     bool place();
     void discard();
 
@@ -40,6 +46,8 @@ public:
     QString path() const;
     // The SHA-256 of the finished document, once prepared; the record of acts keeps it.
     QString sha256() const { return m_sha256; }
+    // How long begin() took to draw the page and end its PDF, in milliseconds.
+    double pageMs() const { return m_pageMs; }
 
     // ruta/pdf/<number>.pdf.
     static QString documentPath(const QString &ruta, const QString &number);
@@ -55,6 +63,10 @@ private:
     QString m_message;
     QString m_sha256;
     output::DocumentCheck m_check;
+    std::future<bool> m_synced;
+    std::future<output::DocumentCheckResult> m_checkResult;
+    bool m_completed = false;
+    double m_pageMs = 0;
     bool m_checked = true;
     const output::PdfSigner *m_signer = nullptr;
 };

@@ -29,6 +29,8 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 
+#include <future>
+
 namespace zolb::issue {
 
 namespace {
@@ -36,35 +38,69 @@ namespace {
 // A consecutive runs from 0001 to 9999.
 constexpr int kConsecutives = 9999;
 
+// The program folder's copies of the last code (generaqr.bat, QR.png, QR.jpg) are a convenience, not
+// the document: written on a thread of their own, each written through to the disk as well.
+std::future<void> writeCodeCopies(const QString &ruta, const output::QrResult &qr)
+{
+    return std::async(std::launch::async, [ruta, qr] {
+        QString ignored;
+        output::QrRun::publish(ruta, qr, &ignored);
+    });
+}
+
+// The commit waits for the document on disk and checked; a document found wanting stores nothing.
+// Once it is sound, the copies of its code are written while the commit and the rename wait on the disk.
+ExtractSaver::CommitGate documentGate(ExtractDocument &document, const QString &ruta, const output::QrResult &qr,
+                                      std::future<void> &codeCopies)
+{
+    return [&document, &ruta, &qr, &codeCopies] {
+        if (!document.complete())
+            return document.message() + QStringLiteral("\nNo se guardó el extracto.");
+        if (codeCopies.valid())
+            codeCopies.wait(); // a copy of an earlier attempt's code is whole before it is replaced
+        codeCopies = writeCodeCopies(ruta, qr);
+        return QString();
+    };
+}
+
+// What stopped a save that the store did not take. The document is made before the store is asked, so
+// a document that failed meanwhile (a full disk stops both) is the cause the operator reads.
+QString failureOf(ExtractDocument &document, const ExtractSaver &saver)
+{
+    if (!document.complete())
+        return document.message() + QStringLiteral("\nNo se guardó el extracto.");
+    return saver.message();
+}
+
 } // namespace
 
 IssueForm readIssueForm(const Expedicion &screen)
 {
     const ExpedicionControls &c = screen.controls();
     IssueForm f;
-    f.consecutivo = c.text1[0]->text();
-    f.numero = c.label2->text();
-    f.objeto = c.text1[1]->text();
-    f.tipoServicio = c.combo1->currentText();
+    f.consecutivo = c.consecutive->text();
+    f.numero = c.extractNumber->text();
+    f.objeto = c.objectText->text();
+    f.tipoServicio = c.serviceKind->currentText();
     f.destino = routeForStorage(c.route->toPlainText());
-    f.fechaInicial = c.dtfecha1->date();
-    f.fechaFinal = c.dtfecha2->date();
-    f.convenio = c.association->checkedId() >= 0 ? c.association->checkedId() : 3;
-    f.convenioCon = c.text1[3]->text();
-    f.nit = c.text2[0]->text();
-    f.razon = c.text2[1]->text();
-    f.contrato = c.text2[2]->text();
-    f.nomResp = c.text2[3]->text();
-    f.cedResp = c.text2[4]->text();
-    f.dirResp = c.text2[5]->text();
-    f.telResp = c.text2[6]->text();
-    f.placa = c.text3[0]->text();
-    f.modelo = c.text3[1]->text();
-    f.marca = c.text3[2]->text();
-    f.numInt = c.text3[3]->text();
-    f.numTop = c.text3[4]->text();
-    f.clase = c.text3[5]->text();
-    for (const DriverRow &row : c.grid1->drivers())
+    f.fechaInicial = c.startDate->date();
+    f.fechaFinal = c.endDate->date();
+    f.convenio = c.associationGroup->checkedId() >= 0 ? c.associationGroup->checkedId() : 3;
+    f.convenioCon = c.associateName->text();
+    f.nit = c.partyNit->text();
+    f.razon = c.partyName->text();
+    f.contrato = c.partyContract->text();
+    f.nomResp = c.responsibleName->text();
+    f.cedResp = c.responsibleId->text();
+    f.dirResp = c.responsibleAddress->text();
+    f.telResp = c.responsiblePhones->text();
+    f.placa = c.plate->text();
+    f.modelo = c.model->text();
+    f.marca = c.make->text();
+    f.numInt = c.internalNumber->text();
+    f.numTop = c.operationCard->text();
+    f.clase = c.vehicleClass->text();
+    for (const DriverRow &row : c.driversGrid->drivers())
         f.conductores.append({ row.cedula, row.nombre, row.licencia, row.vigencia });
     return f;
 }
@@ -87,6 +123,8 @@ bool ExtractSave::run()
     if (m_running)
         return false;
     const QScopedValueRollback running(m_running, true);
+    if (m_codeCopies.valid())
+        m_codeCopies.get(); // of an earlier save whose commit failed
     Session &session = m_screen.session();
     const IssueForm form = readIssueForm(m_screen);
     const QString missing = firstMissingBox(form);
@@ -155,14 +193,14 @@ std::optional<QString> ExtractSave::settleNewNumber(ExtractSaver &saver, const Q
                    .arg(counter));
         return std::nullopt;
     }
-    const std::optional<CompanyIds> company = readCompanyIds(*m_screen.data(5));
+    const std::optional<CompanyIds> company = readCompanyIds(*m_screen.companySource());
     if (!company) {
         refuse(QStringLiteral("Debe Registrar Informacion de la Empresa"));
         return std::nullopt;
     }
     const ExpedicionControls &c = m_screen.controls();
-    ExtractNumberParts parts { company->officeCode, company->resolution, company->shortYear, c.text4[3]->text(),
-                               c.text2[2]->text(), consecutiveAfter(*value) };
+    ExtractNumberParts parts { company->officeCode, company->resolution, company->shortYear, c.contractYear->text(),
+                               c.partyContract->text(), consecutiveAfter(*value) };
     if (const QString problem = extractNumberProblem(parts); !problem.isEmpty()) {
         refuse(problem);
         return std::nullopt;
@@ -175,10 +213,10 @@ std::optional<QString> ExtractSave::settleNewNumber(ExtractSaver &saver, const Q
         }
         parts.consecutive = consecutiveAfter(parts.consecutive.toLongLong());
     }
-    c.text1[0]->setText(parts.consecutive);
+    c.consecutive->setText(parts.consecutive);
     m_screen.cargazolb();
     const QString number = composeExtractNumber(parts);
-    if (c.label2->text().trimmed() != number) {
+    if (c.extractNumber->text().trimmed() != number) {
         refuse(QStringLiteral("No se pudo componer el número del extracto: no se guardó el extracto."));
         return std::nullopt;
     }
@@ -187,9 +225,9 @@ std::optional<QString> ExtractSave::settleNewNumber(ExtractSaver &saver, const Q
 
 output::DatosExtracto ExtractSave::pageOf(const store::ExtractRecord &record) const
 {
-    store::DataSource *empresa = m_screen.data(5);
+    store::DataSource *empresa = m_screen.companySource();
     const Company company { empresa->text(QStringLiteral("razon")), empresa->text(QStringLiteral("nit")) };
-    return pageValues(record, company, m_screen.controls().text2[2]->text());
+    return pageValues(record, company, m_screen.controls().partyContract->text());
 }
 
 bool ExtractSave::makeDocument(const store::ExtractRecord &record, const output::InstallationSettings &settings,
@@ -208,8 +246,10 @@ bool ExtractSave::makeDocument(const store::ExtractRecord &record, const output:
     page.qrCode = qr.image;
     document.setChecked(m_documentChecked);
     document.setSigner(m_signer);
-    if (document.prepare(page, qr.address))
+    if (document.begin(page, qr.address)) {
+        m_lastPageMs = document.pageMs();
         return true;
+    }
     refuse(document.message() + QStringLiteral("\nNo se guardó el extracto."));
     return false;
 }
@@ -230,21 +270,22 @@ bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationS
             return false;
         IssueForm form = checked;
         form.consecutivo = *consecutivo;
-        form.numero = m_screen.controls().label2->text().trimmed();
+        form.numero = m_screen.controls().extractNumber->text().trimmed();
         const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
         ExtractDocument document(session.ruta, settings);
         output::QrResult qr;
         output::DatosExtracto page;
         if (!makeDocument(record, settings, document, qr, page))
             return false;
-        switch (saver.storeNew(record, *counter, *consecutivo, document.sha256())) {
+        switch (saver.storeNew(record, *counter, *consecutivo, document.sha256(),
+                               documentGate(document, session.ruta, qr, m_codeCopies))) {
         case ExtractSaver::Outcome::Saved:
             finish(page, qr, document, saver);
             return true;
         case ExtractSaver::Outcome::NumberTaken:
             continue; // stored by another program meanwhile: the next consecutive is free
         case ExtractSaver::Outcome::Failed:
-            refuse(saver.message());
+            refuse(failureOf(document, saver));
             return false;
         }
     }
@@ -272,8 +313,10 @@ bool ExtractSave::storeModification(const output::InstallationSettings &settings
     if (!makeDocument(record, settings, document, qr, page))
         return false;
     ExtractSaver saver(session.database);
-    if (saver.storeModification(form.numero, record, document.sha256()) != ExtractSaver::Outcome::Saved) {
-        refuse(saver.message());
+    if (saver.storeModification(form.numero, record, document.sha256(),
+                                documentGate(document, session.ruta, qr, m_codeCopies))
+        != ExtractSaver::Outcome::Saved) {
+        refuse(failureOf(document, saver));
         return false;
     }
     finish(page, qr, document, saver);
@@ -285,6 +328,8 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
 {
     Session &session = m_screen.session();
     const QString number = page.numextracto;
+    if (!m_codeCopies.valid())
+        m_codeCopies = writeCodeCopies(session.ruta, qr);
     const bool placed = document.place();
     if (placed)
         saver.documentPlaced(number);
@@ -292,8 +337,7 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
     // remade at the next start, and published then.
     if (placed && session.publication)
         session.publication->publish(number);
-    QString ignored; // the program folder's copies of the last code are a convenience, not the document
-    output::QrRun::publish(session.ruta, qr, &ignored);
+    m_codeCopies.get();
 
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
@@ -314,11 +358,11 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
                 .arg(number, QDir::toNativeSeparators(document.path()), document.message()),
             MessageIcon::Critical);
     }
-    // A fresh screen computes the next consecutive and a new number.
-    if (session.screens) {
-        session.screens->closeScreen(ScreenId::Expedicion);
+    // The screen as freshly opened, on the next consecutive and a new number; reset in place, which
+    // is much quicker than building it again. Brought to the front maximised, as an opened screen is.
+    m_screen.reset();
+    if (session.screens && session.screens->findScreen(ScreenId::Expedicion) == &m_screen)
         session.screens->showScreen(ScreenId::Expedicion);
-    }
 }
 
 } // namespace zolb::issue

@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <future>
+
 namespace zolb::issue {
 
 class Expedicion;
@@ -20,7 +22,7 @@ IssueForm readIssueForm(const Expedicion &screen);
 // "GRABAR": checks the required data and the settings, settles the extract number, makes its QR
 // code and its document (checked, still under a scratch name), stores the row (and, for a new
 // extract, the counter, together), gives the document its name, puts the number on the clipboard,
-// confirms and opens the screen afresh. "REGISTRO GUARDADO" is said only when the row and a whole
+// confirms and resets the screen to a fresh one. "REGISTRO GUARDADO" is said only when the row and a whole
 // document are both on disk. A refused or failed save stores nothing and leaves the screen as it was.
 class ExtractSave : public QObject
 {
@@ -33,6 +35,8 @@ public:
     bool run();
     // Whether the document is read back before the save goes on; off only to measure what the check costs.
     void setDocumentChecked(bool checked) { m_documentChecked = checked; }
+    // What the last save spent drawing the page into its PDF, in milliseconds; the benchmark tells it apart.
+    double lastPageMs() const { return m_lastPageMs; }
 
 private:
     std::optional<QString> settleNewNumber(ExtractSaver &saver, const QString &counter);
@@ -52,6 +56,8 @@ private:
     Expedicion &m_screen;
     bool m_running = false;
     bool m_documentChecked = true;
+    double m_lastPageMs = 0;
+    std::future<void> m_codeCopies; // of the save under way, started once its document is sound
     const output::PdfSigner *m_signer = nullptr; // for the save under way
 };
 

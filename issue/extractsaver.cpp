@@ -53,7 +53,8 @@ bool ExtractSaver::isNumberTaken(const QString &nzolb) const
 }
 
 ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record, const QString &expectedCounter,
-                                             const QString &consecutivo, const QString &documentSha256)
+                                             const QString &consecutivo, const QString &documentSha256,
+                                             const CommitGate &gate)
 {
     m_message.clear();
     QSqlDatabase db = m_database.connection();
@@ -101,6 +102,11 @@ ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record,
         rollback();
         return fail(QStringLiteral("no se pudo avanzar el consecutivo"), detail);
     }
+    if (const QString refused = gate ? gate() : QString(); !refused.isEmpty()) {
+        rollback();
+        m_message = refused;
+        return Outcome::Failed;
+    }
     if (!query.exec(QStringLiteral("COMMIT"))) {
         const QString detail = query.lastError().text();
         rollback();
@@ -110,7 +116,7 @@ ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record,
 }
 
 ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, const store::ExtractRecord &record,
-                                                      const QString &documentSha256)
+                                                      const QString &documentSha256, const CommitGate &gate)
 {
     m_message.clear();
     QSqlDatabase db = m_database.connection();
@@ -127,6 +133,11 @@ ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, cons
         || !store::appendAct(db, store::ActKind::Modification, nzolb, changes, documentSha256, &error)) {
         query.exec(QStringLiteral("ROLLBACK"));
         return fail(QStringLiteral("no se pudo reescribir el extracto %1").arg(nzolb), error.text());
+    }
+    if (const QString refused = gate ? gate() : QString(); !refused.isEmpty()) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        m_message = refused;
+        return Outcome::Failed;
     }
     if (!query.exec(QStringLiteral("COMMIT"))) {
         const QString detail = query.lastError().text();

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zolb::issue {
@@ -32,14 +33,19 @@ public:
     // True when an extract with that number is stored.
     bool isNumberTaken(const QString &nzolb) const;
 
+    // Asked once everything is written and just before the commit: empty lets it go on, a Spanish
+    // sentence rolls everything back (Outcome::Failed, message() that sentence). The save waits here
+    // for its document, which is checked while the statements run.
+    using CommitGate = std::function<QString()>;
+
     // Adds the row and sets the counter to consecutivo, provided the counter still reads
     // expectedCounter and the number is free. documentSha256: the hash of the extract's finished PDF,
     // kept with the act in the record of acts.
     Outcome storeNew(const store::ExtractRecord &record, const QString &expectedCounter, const QString &consecutivo,
-                     const QString &documentSha256 = QString());
+                     const QString &documentSha256 = QString(), const CommitGate &gate = {});
     // Rewrites the stored extract numbered nzolb, recording the fields that changed; the counter is not touched.
     Outcome storeModification(const QString &nzolb, const store::ExtractRecord &record,
-                              const QString &documentSha256 = QString());
+                              const QString &documentSha256 = QString(), const CommitGate &gate = {});
     // Both writes above record their act and also mark the extract as lacking its document, in the same transaction;
     // this clears the mark once its PDF is whole in its place.
     bool documentPlaced(const QString &nzolb);

@@ -131,7 +131,7 @@ bool ScratchPdf::fail(const QString &text)
     return false;
 }
 
-bool ScratchPdf::finish()
+bool ScratchPdf::end()
 {
     if (!m_device)
         return false;
@@ -143,17 +143,26 @@ bool ScratchPdf::finish()
     // A full disk shows here or in the sync: the document never reaches its place half written.
     if (m_scratch.error() != QFileDevice::NoError || !m_scratch.flush())
         return fail(QStringLiteral("No se pudo escribir el documento %1: %2").arg(shown, m_scratch.errorString()));
-    if (::fsync(m_scratch.handle()) != 0)
-        return fail(QStringLiteral("No se pudo escribir el documento %1 en el disco: %2").arg(shown, systemError()));
     if (m_scratch.size() == 0)
         return fail(QStringLiteral("El documento %1 quedó vacío.").arg(shown));
+    m_ended = true;
+    return true;
+}
+
+bool ScratchPdf::sync()
+{
+    if (!m_ended)
+        return false;
+    if (::fsync(m_scratch.handle()) != 0)
+        return fail(QStringLiteral("No se pudo escribir el documento %1 en el disco: %2")
+                        .arg(QDir::toNativeSeparators(m_finalPath), systemError()));
     m_finished = true;
     return true;
 }
 
 QByteArray ScratchPdf::contents()
 {
-    if (!m_finished || !m_scratch.seek(0))
+    if (!m_ended || !m_scratch.seek(0))
         return {};
     return m_scratch.readAll();
 }
@@ -161,7 +170,7 @@ QByteArray ScratchPdf::contents()
 bool ScratchPdf::replaceContents(const QByteArray &bytes)
 {
     const QString shown = QDir::toNativeSeparators(m_finalPath);
-    if (!m_finished)
+    if (!m_ended)
         return fail(QStringLiteral("El documento %1 no está terminado.").arg(shown));
     if (!m_scratch.seek(0) || !m_scratch.resize(0) || m_scratch.write(bytes) != bytes.size() || !m_scratch.flush())
         return fail(QStringLiteral("No se pudo escribir el documento %1: %2").arg(shown, m_scratch.errorString()));
@@ -185,7 +194,7 @@ bool ScratchPdf::place()
     }
     m_scratch.setAutoRemove(false);
     syncFolder(QFileInfo(m_finalPath).absolutePath());
-    m_finished = false;
+    m_ended = m_finished = false;
     return true;
 }
 
@@ -195,7 +204,7 @@ void ScratchPdf::discard()
     m_writer.reset();
     if (m_scratch.autoRemove())
         m_scratch.remove();
-    m_finished = false;
+    m_ended = m_finished = false;
 }
 
 } // namespace zolb::output

@@ -26,7 +26,11 @@ public:
     PageDevice &device() { return *m_device; }
 
     // Ends the document and writes it through to the disk. False with errorString().
-    bool finish();
+    bool finish() { return end() && sync(); }
+    // The two halves of finish(): the document ended and its bytes handed to the file; then written
+    // through to the disk. sync() may run on another thread while the file is read back meanwhile.
+    bool end();
+    bool sync();
     // The finished file's bytes, and their replacement by a version of them (the signed one),
     // written through to the disk. False with errorString().
     QByteArray contents();
@@ -48,6 +52,7 @@ private:
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<PainterDevice> m_device;
     QString m_error;
+    bool m_ended = false;
     bool m_finished = false;
 };
 

@@ -147,6 +147,45 @@ private slots:
         QVERIFY(saver.message().startsWith(QStringLiteral("No se guardó el extracto")));
     }
 
+    // The save waits for its document just before the commit: a document found wanting takes back the
+    // row, the counter, the mark and the act, and the gate's sentence is the message.
+    void documentRefusedAtTheCommitStoresNothing()
+    {
+        test::TestFolder folder;
+        ExtractSaver saver(folder.session.database);
+        IssueForm form = completeForm();
+        const store::ExtractRecord record = issue::extractRecord(form, QDate::currentDate());
+        int asked = 0;
+        const ExtractSaver::CommitGate refuse = [&asked] {
+            ++asked;
+            return QStringLiteral("El documento salió defectuoso.");
+        };
+        QCOMPARE(saver.storeNew(record, QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("ab"), refuse),
+                 ExtractSaver::Outcome::Failed);
+        QCOMPARE(saver.message(), QStringLiteral("El documento salió defectuoso."));
+        QCOMPARE(asked, 1);
+        auto nothingMoved = [&](int rows, const QString &counter, int acts) {
+            QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(), rows);
+            QCOMPARE(*saver.readCounter(), counter);
+            QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM registro_actos")).toInt(), acts);
+            QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM documento_pendiente")).toInt(), 0);
+        };
+        nothingMoved(0, QStringLiteral("0000"), 0);
+
+        // Let through, the same extract is stored; a modification refused keeps the stored row as it was.
+        QCOMPARE(saver.storeNew(record, QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("ab"),
+                                [] { return QString(); }),
+                 ExtractSaver::Outcome::Saved);
+        QVERIFY(saver.documentPlaced(record.nzolb));
+        form.placa = QStringLiteral("XYZ 999");
+        QCOMPARE(saver.storeModification(form.numero, issue::extractRecord(form, QDate::currentDate()), QStringLiteral("cd"),
+                                         refuse),
+                 ExtractSaver::Outcome::Failed);
+        QCOMPARE(asked, 2);
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT placa FROM zolb")).toString(), QStringLiteral("ABC 123"));
+        nothingMoved(1, QStringLiteral("0001"), 1);
+    }
+
     void killedMidSaveLeavesWholeExtractsOnly_data()
     {
         QTest::addColumn<int>("killAfterMs");

@@ -11,7 +11,13 @@
 #include "store/extractrecord.h"
 
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QListView>
+#include <QTableWidget>
+#include <QTextDocument>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -90,6 +96,76 @@ private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
 };
+
+// Everything the operator can see or meet on the screen, control by control (each named one, by its
+// name), plus where the focus is and the mode: two screens that give the same list look and act alike.
+QStringList screenState(QWidget *screen)
+{
+    QStringList state;
+    auto flags = [screen](QWidget *w) {
+        return QStringLiteral("%1 enabled=%2 visible=%3 geometry=%4,%5,%6x%7")
+            .arg(QLatin1String(w->metaObject()->className()))
+            .arg(w->isEnabled())
+            .arg(w->isVisibleTo(screen))
+            .arg(w->isVisibleTo(screen) ? w->x() : 0)
+            .arg(w->isVisibleTo(screen) ? w->y() : 0)
+            .arg(w->isVisibleTo(screen) ? w->width() : 0)
+            .arg(w->isVisibleTo(screen) ? w->height() : 0);
+    };
+    QList<QWidget *> widgets = screen->findChildren<QWidget *>();
+    std::sort(widgets.begin(), widgets.end(), [](QWidget *a, QWidget *b) { return a->objectName() < b->objectName(); });
+    for (QWidget *w : std::as_const(widgets)) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        QString line = w->objectName() + QLatin1Char(' ') + flags(w);
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            line += QStringLiteral(" text=\"%1\" cursor=%2 selected=%3 modified=%4 undo=%5 readOnly=%6")
+                        .arg(edit->text())
+                        .arg(edit->cursorPosition())
+                        .arg(edit->selectedText())
+                        .arg(edit->isModified())
+                        .arg(edit->isUndoAvailable())
+                        .arg(edit->isReadOnly());
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(w))
+            line += QStringLiteral(" text=\"%1\" undo=%2").arg(edit->toPlainText()).arg(edit->document()->isUndoAvailable());
+        if (auto *label = qobject_cast<QLabel *>(w))
+            line += QStringLiteral(" text=\"%1\"").arg(label->text());
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            line += QStringLiteral(" current=%1 \"%2\" items=%3")
+                        .arg(combo->currentIndex())
+                        .arg(combo->currentText(), items.join(QLatin1Char('|')));
+        }
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            line += QStringLiteral(" checked=%1 \"%2\"").arg(button->isChecked()).arg(button->text());
+        if (auto *date = qobject_cast<QDateEdit *>(w))
+            line += QStringLiteral(" date=%1").arg(date->date().toString(Qt::ISODate));
+        if (auto *list = qobject_cast<QListWidget *>(w))
+            line += QStringLiteral(" rows=%1 current=%2").arg(list->count()).arg(list->currentRow());
+        else if (auto *view = qobject_cast<QListView *>(w))
+            line += QStringLiteral(" rows=%1 current=%2").arg(view->model()->rowCount()).arg(view->currentIndex().row());
+        if (auto *group = qobject_cast<QGroupBox *>(w))
+            line += QStringLiteral(" checked=%1").arg(group->isChecked());
+        if (auto *table = qobject_cast<QTableWidget *>(w)) {
+            line += QStringLiteral(" rows=%1 current=%2,%3 selected=%4")
+                        .arg(table->rowCount())
+                        .arg(table->currentRow())
+                        .arg(table->currentColumn())
+                        .arg(table->selectedItems().size());
+            for (int c = 0; c < table->columnCount(); ++c) {
+                line += QStringLiteral(" col%1=%2").arg(c).arg(table->columnWidth(c));
+                for (int r = 0; r < table->rowCount(); ++r)
+                    line += QStringLiteral(" [%1,%2]=\"%3\"").arg(r).arg(c).arg(table->item(r, c) ? table->item(r, c)->text() : QString());
+            }
+        }
+        state << line;
+    }
+    state << QStringLiteral("focus=%1").arg(focusedName());
+    state << QStringLiteral("modifying=%1").arg(qobject_cast<issue::Expedicion *>(screen)->isModifying());
+    return state;
+}
 
 // A desk with a company, one contracting party, one vehicle and two drivers, and the default pictures.
 struct IssuingDesk : IssueDesk {
@@ -190,12 +266,84 @@ private slots:
         QVERIFY(QFile::exists(pdf));
         QCOMPARE(decodeQrOnPdf(pdf, desk.folder.path()), address);
 
-        // The screen opened afresh, on the next consecutive.
-        QTRY_VERIFY(desk.issue() && desk.issue() != screen);
-        issue::Expedicion *fresh = desk.issue();
-        QCOMPARE(control(fresh, "Text1(0)")->text(), QStringLiteral("0002"));
-        QVERIFY(control<QPlainTextEdit>(fresh, "Text1(2)")->toPlainText().isEmpty());
-        QCOMPARE(fresh->grid()->driverCount(), 0);
+        // The same screen, as fresh, on the next consecutive; a second extract is saved from it.
+        QCOMPARE(desk.issue(), screen);
+        QCOMPARE(control(screen, "Text1(0)")->text(), QStringLiteral("0002"));
+        QVERIFY(control<QPlainTextEdit>(screen, "Text1(2)")->toPlainText().isEmpty());
+        QCOMPARE(screen->grid()->driverCount(), 0);
+        QCOMPARE(desk.fill(), screen);
+        desk.grabar(screen);
+        QCOMPARE(desk.rows(), 2);
+        QCOMPARE(desk.counter(), QStringLiteral("0002"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), number.left(17) + QStringLiteral("0002"));
+    }
+
+    // After a save the screen is reset in place rather than built again: every control shows what a
+    // freshly opened screen shows, whatever the save started from.
+    void aSavedScreenIsLikeAFreshOne_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("new extract, lists and frame left open") << "new";
+        QTest::newRow("modification of a stored extract") << "modification";
+        QTest::newRow("new extract modelled on a stored one") << "clone";
+    }
+    void aSavedScreenIsLikeAFreshOne()
+    {
+        QFETCH(QString, start);
+        IssuingDesk desk;
+        issue::Expedicion *screen = desk.fill();
+        if (start != QLatin1String("new")) {
+            desk.grabar(screen);
+            const QString number = desk.folder.scalar(QStringLiteral("SELECT nzolb FROM zolb")).toString();
+            const std::optional<store::ExtractRecord> stored = store::readExtract(desk.session().database, number);
+            QVERIFY(stored);
+            screen->takeExtract(*stored, start == QLatin1String("modification") ? issue::Expedicion::Handing::Modification
+                                                                                : issue::Expedicion::Handing::ModelOfNewExtract);
+            QCOMPARE(screen->isModifying(), start == QLatin1String("modification"));
+        }
+        // What an operator leaves behind: a kind of service of its own, the responsible person's frame
+        // open, the name lists filled, another association, a selected driver, undo history.
+        auto *kind = control<QComboBox>(screen, "Combo1");
+        kind->setFocus(Qt::MouseFocusReason);
+        kind->lineEdit()->selectAll();
+        QTest::keyClicks(kind, QStringLiteral("NOCTURNO"));
+        QTest::keyClick(kind, Qt::Key_Return);
+        QTest::mouseClick(control<QCheckBox>(screen, "Check1"), Qt::LeftButton);
+        control<QRadioButton>(screen, "Option1(1)")->setChecked(true);
+        typeText(control(screen, "Text1(3)"), QStringLiteral("otra empresa"));
+        typeAndEnter(screen, QStringLiteral("Text2(3)"), QStringLiteral(" y socio"));
+        control(screen, "Text2(1)")->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(control(screen, "Text2(1)"), Qt::Key_Backspace);
+        QTest::keyClicks(control(screen, "Text2(1)"), QStringLiteral("OX"));
+        control(screen, "Text3(0)")->setFocus(Qt::MouseFocusReason); // fills the hidden plate list
+        settle();
+        screen->grid()->setCurrentCell(1, 1);
+        control<QDateEdit>(screen, "dtfecha2")->setDate(QDate::currentDate().addDays(3));
+        QVERIFY(control<QGroupBox>(screen, "Frame1")->isVisible());
+        QVERIFY(control<QListWidget>(screen, "List1")->count() > 0);
+        QVERIFY(control<QListView>(screen, "List3")->model()->rowCount() > 0);
+        QCOMPARE(kind->count(), 6);
+        desk.prompter().clear();
+
+        desk.grabar(screen);
+        QVERIFY2(desk.prompter().texts().contains(QStringLiteral("REGISTRO GUARDADO")),
+                 qPrintable(desk.prompter().texts().join(QLatin1Char('|'))));
+        settle();
+        QCOMPARE(desk.issue(), screen);
+        QVERIFY(!screen->isModifying());
+        const QStringList reset = screenState(screen);
+
+        desk.window.closeScreen(ScreenId::Expedicion);
+        settle();
+        QVERIFY(!desk.issue());
+        issue::Expedicion *fresh = desk.open();
+        QVERIFY(fresh && fresh != screen);
+        QCOMPARE(reset, screenState(fresh));
+
+        // And it behaves as one: the next save takes the next consecutive.
+        QCOMPARE(desk.fill(), fresh);
+        desk.grabar(fresh);
+        QCOMPARE(desk.rows(), start == QLatin1String("clone") ? 3 : 2);
     }
 
     // The save never waits for the verification site: a site that hangs leaves the document queued.
@@ -249,10 +397,9 @@ private slots:
         issue::Expedicion *screen = desk.fill();
         const QString number = control<QLabel>(screen, "Label2")->text();
         desk.grabar(screen);
-        QTRY_VERIFY(desk.issue() && desk.issue() != screen);
+        QCOMPARE(desk.issue(), screen);
 
         // The same extract handed back for a modification, with another route.
-        screen = desk.issue();
         const std::optional<store::ExtractRecord> stored = store::readExtract(desk.session().database, number);
         QVERIFY(stored);
         screen->takeExtract(*stored, issue::Expedicion::Handing::Modification);

@@ -115,9 +115,7 @@ struct SigningDesk : IssueDesk {
         issue::Expedicion *screen = fill();
         const QString number = control<QLabel>(screen, "Label2")->text();
         QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
-        settle();
-        // A saved extract opens the screen afresh; the caller checks what was saved.
-        (void)QTest::qWaitFor([&] { return issue() != screen; });
+        settle(); // a saved extract leaves the screen fresh; the caller checks what was saved
         return number;
     }
 
