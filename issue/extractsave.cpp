@@ -49,16 +49,12 @@ std::future<void> writeCodeCopies(const QString &ruta, const output::QrResult &q
 }
 
 // The commit waits for the document on disk and checked; a document found wanting stores nothing.
-// Once it is sound, the copies of its code are written while the commit and the rename wait on the disk.
-ExtractSaver::CommitGate documentGate(ExtractDocument &document, const QString &ruta, const output::QrResult &qr,
-                                      std::future<void> &codeCopies)
+// The copies of its code wait for the commit too, so they never show a number that was not stored.
+ExtractSaver::CommitGate documentGate(ExtractDocument &document)
 {
-    return [&document, &ruta, &qr, &codeCopies] {
+    return [&document] {
         if (!document.complete())
             return document.message() + QStringLiteral("\nNo se guardó el extracto.");
-        if (codeCopies.valid())
-            codeCopies.wait(); // a copy of an earlier attempt's code is whole before it is replaced
-        codeCopies = writeCodeCopies(ruta, qr);
         return QString();
     };
 }
@@ -123,8 +119,6 @@ bool ExtractSave::run()
     if (m_running)
         return false;
     const QScopedValueRollback running(m_running, true);
-    if (m_codeCopies.valid())
-        m_codeCopies.get(); // of an earlier save whose commit failed
     Session &session = m_screen.session();
     const IssueForm form = readIssueForm(m_screen);
     const QString missing = firstMissingBox(form);
@@ -278,7 +272,7 @@ bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationS
         if (!makeDocument(record, settings, document, qr, page))
             return false;
         switch (saver.storeNew(record, *counter, *consecutivo, document.sha256(),
-                               documentGate(document, session.ruta, qr, m_codeCopies))) {
+                               documentGate(document))) {
         case ExtractSaver::Outcome::Saved:
             finish(page, qr, document, saver);
             return true;
@@ -314,7 +308,7 @@ bool ExtractSave::storeModification(const output::InstallationSettings &settings
         return false;
     ExtractSaver saver(session.database);
     if (saver.storeModification(form.numero, record, document.sha256(),
-                                documentGate(document, session.ruta, qr, m_codeCopies))
+                                documentGate(document))
         != ExtractSaver::Outcome::Saved) {
         refuse(failureOf(document, saver));
         return false;
@@ -328,8 +322,8 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
 {
     Session &session = m_screen.session();
     const QString number = page.numextracto;
-    if (!m_codeCopies.valid())
-        m_codeCopies = writeCodeCopies(session.ruta, qr);
+    // Written while the document is renamed into place and the mark cleared.
+    std::future<void> codeCopies = writeCodeCopies(session.ruta, qr);
     const bool placed = document.place();
     if (placed)
         saver.documentPlaced(number);
@@ -337,7 +331,7 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
     // remade at the next start, and published then.
     if (placed && session.publication)
         session.publication->publish(number);
-    m_codeCopies.get();
+    codeCopies.get();
 
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();

@@ -8,7 +8,6 @@
 
 #include <QObject>
 
-#include <future>
 
 namespace zolb::issue {
 
@@ -57,7 +56,6 @@ private:
     bool m_running = false;
     bool m_documentChecked = true;
     double m_lastPageMs = 0;
-    std::future<void> m_codeCopies; // of the save under way, started once its document is sound
     const output::PdfSigner *m_signer = nullptr; // for the save under way
 };
 
