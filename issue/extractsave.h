@@ -8,7 +8,6 @@
 
 #include <QObject>
 
-
 namespace zolb::issue {
 
 class Expedicion;
