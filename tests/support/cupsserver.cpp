@@ -1,4 +1,5 @@
 #include "support/cupsserver.h"
+#include "support/loopback.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,22 +23,6 @@ namespace {
 
 const QString kCupsd = QStringLiteral("/usr/sbin/cupsd");
 
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 bool answers(int port)
 {
@@ -129,7 +114,7 @@ CupsServer::CupsServer()
     for (const char *folder : { "spool/tmp", "cache", "state", "log", "out" })
         QDir(root).mkpath(QString::fromLatin1(folder));
 
-    m_port = freePort();
+    m_port = freeLoopbackPort();
     const QByteArray conf = QStringLiteral("LogLevel info\n"
                                            "Listen 127.0.0.1:%1\n"
                                            "Browsing No\n"

@@ -1,4 +1,5 @@
 #include "support/pgserver.h"
+#include "support/loopback.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,24 +24,6 @@ QString binDir()
 {
     const QByteArray configured = qgetenv("ZOLB_PG_BIN");
     return configured.isEmpty() ? QStringLiteral("/usr/lib/postgresql/15/bin") : QString::fromLocal8Bit(configured);
-}
-
-// A port nobody listens on right now.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
 }
 
 // Gives a path to the postgres user, which runs the server when the tests run as root.
@@ -86,7 +69,7 @@ PgServer::PgServer()
                 QStringLiteral("-A"), QStringLiteral("scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
                 QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync") }))
         return;
-    m_port = freePort();
+    m_port = freeLoopbackPort();
     const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
                                            "-c synchronous_commit=off -c full_page_writes=off")
                                 .arg(m_port)
