@@ -1,10 +1,12 @@
+#include "app/mainwindow.h"
 #include "app/prompter.h"
 #include "app/session.h"
 #include "bench/harness.h"
 #include "bench/synthetic.h"
 #include "issue/expedicion.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLabel>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -28,6 +30,30 @@ Register issueSection("issue", [] {
     report(QStringLiteral("issue screen: load (counter, company, number)"), timeMs(20, [&] {
         issue::Expedicion screen(session);
     }), QStringLiteral("ms"), 200);
+
+    // As the operator does it: the screen closed, then opened again from the main window, shown and painted.
+    {
+        MainWindow window(session);
+        session.screens = &window;
+        window.registerScreen(ScreenId::Expedicion, [](Session &s) { return new issue::Expedicion(s); });
+        window.show();
+        window.showScreen(ScreenId::Expedicion);
+        QApplication::processEvents();
+        report(QStringLiteral("issue screen closed and opened again, shown and painted (1,000,000 extracts)"),
+               timeMs(20, [&] {
+                   window.closeScreen(ScreenId::Expedicion);
+                   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                   window.showScreen(ScreenId::Expedicion);
+                   QApplication::processEvents();
+                   window.findScreen(ScreenId::Expedicion)->repaint();
+               }),
+               QStringLiteral("ms"), 100);
+        auto *opened = qobject_cast<issue::Expedicion *>(window.findScreen(ScreenId::Expedicion));
+        expect(opened && opened->isVisible() && opened->controls().extractNumber->text().trimmed().size() == 21,
+               QStringLiteral("the reopened issue screen does not show a whole extract number"));
+        window.close();
+        session.screens = nullptr;
+    }
 
     issue::Expedicion screen(session);
     auto *plate = screen.findChild<QLineEdit *>(QStringLiteral("Text3(0)"));
