@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
-#include <QPdfWriter>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -17,13 +16,13 @@
 namespace zolb::output {
 
 PdfPrinter::PdfPrinter(const QString &ruta, NameSource extractNumber)
-    : PainterDevice(kPdfPrinterName), m_ruta(ruta), m_extractNumber(std::move(extractNumber))
+    : PdfPageWriter(kPdfPrinterName), m_ruta(ruta), m_extractNumber(std::move(extractNumber))
 {
 }
 
 PdfPrinter::~PdfPrinter()
 {
-    // The base class would end the painter too late: the writer is gone by then.
+    // The base class would drop the document too late: the scratch file is gone by then.
     abandonDocument();
 }
 
@@ -46,7 +45,7 @@ QString PdfPrinter::filePath(const QString &ruta, const QString &extractNumber)
     return QDir(ruta).filePath(kPdfFolder + QLatin1Char('/') + fileName(extractNumber));
 }
 
-QPagedPaintDevice *PdfPrinter::openTarget()
+QIODevice *PdfPrinter::openTarget()
 {
     m_finalFile = filePath(m_ruta, m_extractNumber ? m_extractNumber() : QString());
     if (!QDir().mkpath(scratchFolder(QFileInfo(m_finalFile).absolutePath()))) {
@@ -62,14 +61,12 @@ QPagedPaintDevice *PdfPrinter::openTarget()
     }
     lockScratchFile(m_part->handle());
     m_part->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    m_writer = std::make_unique<QPdfWriter>(m_part.get());
-    setUpExtractPdf(*m_writer, QFileInfo(m_finalFile).completeBaseName());
-    return m_writer.get();
+    setTitle(QFileInfo(m_finalFile).completeBaseName());
+    return m_part.get();
 }
 
 bool PdfPrinter::closeTarget()
 {
-    m_writer.reset();
     if (!m_part)
         return true;
     const std::unique_ptr<QTemporaryFile> part = std::move(m_part);
@@ -89,10 +86,8 @@ bool PdfPrinter::closeTarget()
     return true;
 }
 
-void PdfPrinter::discardDocument(QPainter &painter)
+void PdfPrinter::discardTarget()
 {
-    painter.end();
-    m_writer.reset();
     m_part.reset(); // removes the scratch file
 }
 

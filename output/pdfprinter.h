@@ -1,11 +1,10 @@
 #pragma once
 
-#include "output/painterdevice.h"
+#include "output/pdfpagewriter.h"
 
 #include <functional>
 #include <memory>
 
-class QPdfWriter;
 class QTemporaryFile;
 
 namespace zolb::output {
@@ -18,7 +17,7 @@ inline const QString kPdfFolder = QStringLiteral("pdf");
 // A document is written to a scratch file of its own and through to the disk first, and only then
 // replaces <number>.pdf in one step; an abandoned document leaves the previous file alone. A second document for the same number
 // replaces the first.
-class PdfPrinter : public PainterDevice
+class PdfPrinter : public PdfPageWriter
 {
 public:
     using NameSource = std::function<QString()>;
@@ -33,14 +32,13 @@ public:
     static QString filePath(const QString &ruta, const QString &extractNumber);
 
 protected:
-    QPagedPaintDevice *openTarget() override;
+    QIODevice *openTarget() override;
     bool closeTarget() override;
-    void discardDocument(QPainter &painter) override;
+    void discardTarget() override;
 
 private:
     QString m_ruta;
     NameSource m_extractNumber;
-    std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QTemporaryFile> m_part;
     QString m_finalFile;
     QString m_lastFile;

@@ -1,5 +1,6 @@
 #include "output/picturecache.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QMutexLocker>
 
@@ -79,10 +80,40 @@ bool PictureCache::load(const QString &file, const Stamp &stamp, const QByteArra
 QImage PictureCache::picture(const QString &file, const QSize &size)
 {
     QMutexLocker lock(&m_mutex);
+    QImage picture;
+    current(file, size, &picture);
+    return picture;
+}
+
+PictureCache::Jpeg PictureCache::jpeg(const QString &file, const QSize &size)
+{
+    QMutexLocker lock(&m_mutex);
+    QImage picture;
+    Entry *entry = current(file, size, &picture);
+    if (!entry)
+        return {};
+    const quint64 key = sizeKey(picture.size());
+    auto found = entry->jpegs.constFind(key);
+    if (found == entry->jpegs.constEnd()) {
+        Jpeg made;
+        made.size = picture.size();
+        made.gray = picture.isGrayscale();
+        const QImage source = made.gray ? picture.convertToFormat(QImage::Format_Grayscale8) : picture;
+        QBuffer buffer(&made.bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!source.save(&buffer, "JPEG", 90))
+            return {};
+        found = entry->jpegs.insert(key, made);
+    }
+    return *found;
+}
+
+PictureCache::Entry *PictureCache::current(const QString &file, const QSize &size, QImage *picture)
+{
     Stamp stamp;
     if (!stampOf(file, &stamp)) {
         m_entries.remove(file);
-        return {};
+        return nullptr;
     }
     const qint64 time = now();
     auto entry = m_entries.find(file);
@@ -104,20 +135,23 @@ QImage PictureCache::picture(const QString &file, const QSize &size)
         if (!read)
             bytes = readAll(file, &read);
         if (!read || !load(file, stamp, bytes, time))
-            return {};
+            return nullptr;
         entry = m_entries.find(file);
     }
 
     const QImage &decoded = entry->decoded;
-    if (!size.isValid() || (size.width() >= decoded.width() && size.height() >= decoded.height()))
-        return decoded;
+    if (!size.isValid() || (size.width() >= decoded.width() && size.height() >= decoded.height())) {
+        *picture = decoded;
+        return &*entry;
+    }
     const quint64 key = sizeKey(size);
     auto sized = entry->sized.constFind(key);
     if (sized == entry->sized.constEnd()) {
         const QSize target(std::min(size.width(), decoded.width()), std::min(size.height(), decoded.height()));
         sized = entry->sized.insert(key, decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
-    return *sized;
+    *picture = *sized;
+    return &*entry;
 }
 
 int PictureCache::decodes() const

@@ -22,6 +22,14 @@ public:
     // The picture of file (an absolute path) at size pixels, never enlarged beyond the file's own;
     // an invalid size gives it as decoded. A null image when the file is missing or no picture.
     QImage picture(const QString &file, const QSize &size = QSize());
+    // The same picture encoded as JPEG (quality 90), made once per file version and size: a PDF
+    // embeds these bytes as they are. Empty bytes when the file is missing or no picture.
+    struct Jpeg {
+        QByteArray bytes;
+        QSize size;
+        bool gray = false;
+    };
+    Jpeg jpeg(const QString &file, const QSize &size = QSize());
 
     // Files decoded so far: how often the disk's pictures were actually read.
     int decodes() const;
@@ -43,10 +51,13 @@ private:
         QByteArray bytes;      // kept only while the stamp alone cannot tell a new version
         QImage decoded;        // RGB32
         QHash<quint64, QImage> sized;
+        QHash<quint64, Jpeg> jpegs; // by the encoded picture's size
     };
 
     static bool stampOf(const QString &file, Stamp *stamp);
     bool load(const QString &file, const Stamp &stamp, const QByteArray &bytes, qint64 now);
+    // With the mutex held: the current entry of file and its picture at size; nullptr when none.
+    Entry *current(const QString &file, const QSize &size, QImage *picture);
 
     mutable QMutex m_mutex;
     QHash<QString, Entry> m_entries;

@@ -115,9 +115,8 @@ ScratchPdf::ScratchPdf(const QString &finalPath)
     lockScratchFile(m_scratch.handle());
     // Readable like any document of the folder (a temporary file is the owner's alone).
     m_scratch.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    m_writer = std::make_unique<QPdfWriter>(&m_scratch);
-    setUpExtractPdf(*m_writer, target.completeBaseName());
-    m_device = std::make_unique<PainterDevice>(kPdfPrinterName, m_writer.get());
+    m_device = std::make_unique<PdfPageWriter>(kPdfPrinterName, &m_scratch);
+    m_device->setTitle(target.completeBaseName());
 }
 
 ScratchPdf::~ScratchPdf()
@@ -139,7 +138,6 @@ bool ScratchPdf::end()
     if (!m_device->endDocument())
         return fail(m_device->errorString());
     m_device.reset();
-    m_writer.reset();
     // A full disk shows here or in the sync: the document never reaches its place half written.
     if (m_scratch.error() != QFileDevice::NoError || !m_scratch.flush())
         return fail(QStringLiteral("No se pudo escribir el documento %1: %2").arg(shown, m_scratch.errorString()));
@@ -201,7 +199,6 @@ bool ScratchPdf::place()
 void ScratchPdf::discard()
 {
     m_device.reset();
-    m_writer.reset();
     if (m_scratch.autoRemove())
         m_scratch.remove();
     m_ended = m_finished = false;

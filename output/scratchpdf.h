@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/painterdevice.h"
+#include "output/pdfpagewriter.h"
 
 #include <QString>
 #include <QTemporaryFile>
@@ -49,8 +49,7 @@ private:
 
     QString m_finalPath;
     QTemporaryFile m_scratch;
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<PainterDevice> m_device;
+    std::unique_ptr<PdfPageWriter> m_device;
     QString m_error;
     bool m_ended = false;
     bool m_finished = false;

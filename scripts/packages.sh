@@ -14,7 +14,7 @@ ZOLB_PACKAGES=(
 # an SFTP and an HTTPS server to publish to, and a CUPS server to print on; the installed desktop entry
 # is validated and the start is timed on a private X server.
 ZOLB_TEST_PACKAGES=(poppler-utils zbar-tools qrencode sqlite3 postgresql desktop-file-utils xvfb
-  python3-pyftpdlib openssh-server openssh-client openssl cups-daemon cups-client)
+  python3-pyftpdlib openssh-server openssh-client openssl cups-daemon cups-client qpdf)
 
 zolb_install_missing() {
   local missing=()
