@@ -156,8 +156,7 @@ public:
         for (int g = 0; g <= m_numGlyphs; ++g)
             m_offsets[g] = longOffsets ? u32(loca, g * 4) : quint32(u16(loca, g * 2)) * 2;
         m_valid = quint32(loca.size()) >= quint32(m_numGlyphs + 1) * (longOffsets ? 4 : 2);
-        // The subset's glyph table is always indexed with long offsets; the checksum is left to readers.
-        put16(m_head, 50, 1);
+        // The checksum of the whole file is left to readers.
         m_head[8] = m_head[9] = m_head[10] = m_head[11] = 0;
         QString name = raw.familyName() + raw.styleName();
         name.remove(QLatin1Char(' '));
@@ -213,24 +212,43 @@ public:
                 if (all.insert(part).second)
                     pending.push_back(part);
         }
+        // Glyphs keep their ids; the others are empty and have no advance, which compresses to
+        // almost nothing.
         QByteArray glyf;
-        QByteArray loca;
-        loca.reserve((m_numGlyphs + 1) * 4);
+        std::vector<quint32> offsets;
+        offsets.reserve(m_numGlyphs + 1);
+        QByteArray hmtx(m_hmtx.size(), '\0');
         for (int g = 0; g < m_numGlyphs; ++g) {
-            append32(loca, quint32(glyf.size()));
+            offsets.push_back(quint32(glyf.size()));
             if (all.count(quint16(g))) {
                 glyf.append(glyphData(quint16(g)));
                 while (glyf.size() % 4)
                     glyf.append('\0');
+                const qsizetype at = g < m_numHMetrics ? g * 4 : m_numHMetrics * 4 + (g - m_numHMetrics) * 2;
+                const qsizetype size = g < m_numHMetrics ? 4 : 2;
+                if (at + size <= m_hmtx.size())
+                    std::copy_n(m_hmtx.constData() + at, size, hmtx.data() + at);
             }
         }
-        append32(loca, quint32(glyf.size()));
+        offsets.push_back(quint32(glyf.size()));
+        // Short offsets (halved) when the glyphs fit in them: half the index to store.
+        const bool shortOffsets = glyf.size() < 0x20000;
+        QByteArray head = m_head;
+        put16(head, 50, shortOffsets ? 0 : 1);
+        QByteArray loca;
+        loca.reserve(offsets.size() * 4);
+        for (const quint32 offset : offsets) {
+            if (shortOffsets)
+                append16(loca, quint16(offset / 2));
+            else
+                append32(loca, offset);
+        }
 
         QList<std::pair<QByteArray, QByteArray>> tables = m_extra;
-        tables.append({ "head", m_head });
+        tables.append({ "head", head });
         tables.append({ "hhea", m_hhea });
         tables.append({ "maxp", m_maxp });
-        tables.append({ "hmtx", m_hmtx });
+        tables.append({ "hmtx", hmtx });
         tables.append({ "loca", loca });
         tables.append({ "glyf", glyf });
         std::sort(tables.begin(), tables.end());
