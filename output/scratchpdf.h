@@ -61,7 +61,7 @@ QString scratchFolder(const QString &documentFolder);
 // The name pattern of the scratch files of a document bound for finalPath (for QTemporaryFile).
 QString scratchTemplate(const QString &finalPath);
 
-// The page setup of every extract PDF: letter, portrait, no margins.
+// The page setup of an extract PDF drawn through Qt's writer: letter, portrait, no margins.
 void setUpExtractPdf(QPdfWriter &writer, const QString &title);
 
 // Makes what was written to the file at path durable; false when the disk refused.
