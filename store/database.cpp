@@ -285,7 +285,15 @@ OpenResult openOrCreate(const QString &ruta, const QString &connectionName, bool
                            .arg(shownPath, undone),
                        connectionName);
     }
-    if (!readOnly && fileSchemaVersion(db) < kSchemaVersion) {
+    const std::optional<int> version = readOnly ? kSchemaVersion : fileSchemaVersion(db);
+    if (!version) {
+        const QString detail = db.lastError().text();
+        db = QSqlDatabase();
+        return failure(OpenStatus::Failed,
+                       QStringLiteral("No se pudo leer la versión de la base de datos %1:\n%2").arg(shownPath, detail),
+                       connectionName);
+    }
+    if (*version < kSchemaVersion) {
         QString error;
         if (!upgradeSchema(db, &error)) {
             db = QSqlDatabase();

@@ -204,9 +204,12 @@ bool createSchema(QSqlDatabase &db, QString *error)
     return runAll(db, schemaStatements(backendOf(db)), error);
 }
 
-int fileSchemaVersion(QSqlDatabase &db)
+std::optional<int> fileSchemaVersion(QSqlDatabase &db)
 {
-    return scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
+    const QVariant version = scalar(db, QStringLiteral("PRAGMA user_version"));
+    if (!version.isValid())
+        return std::nullopt;
+    return version.toInt();
 }
 
 bool upgradeSchema(QSqlDatabase &db, QString *error)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zolb::store {
 
 // Marks a database file as this program's own (PRAGMA application_id, "ZOLB").
@@ -24,7 +26,8 @@ bool isTextColumn(const QString &table, const QString &column);
 bool createSchema(QSqlDatabase &db, QString *error);
 
 // The schema version a SQLite file was made with, and its upgrade in place, all or nothing.
-int fileSchemaVersion(QSqlDatabase &db);
+// Nothing when the file cannot be read now: a version read as 0 would rebuild a current file.
+std::optional<int> fileSchemaVersion(QSqlDatabase &db);
 bool upgradeSchema(QSqlDatabase &db, QString *error);
 
 // A server database: ready, created now (it held none of the tables), or holding other tables.

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 using namespace zolb::store;
 
 namespace {
@@ -78,9 +80,11 @@ int firstStartsUntilKilled(const QString &parent)
 // One start on folder; exits 0 when it opened a usable database.
 int oneStart(const QString &folder)
 {
-    const bool usable = openProgramDatabase(folder, QStringLiteral("child")).usable();
+    const OpenResult opened = openProgramDatabase(folder, QStringLiteral("child"));
     closeDatabase(QStringLiteral("child"));
-    return usable ? 0 : 1;
+    if (!opened.usable())
+        std::fprintf(stderr, "%s\n", qPrintable(opened.message));
+    return opened.usable() ? 0 : 1;
 }
 
 // A copy of a SQLite file caught in the middle of a transaction: the database with its hot journal.
@@ -236,7 +240,7 @@ private slots:
         }
         for (QProcess *child : std::as_const(children)) {
             QVERIFY(child->waitForFinished(30000));
-            QCOMPARE(child->exitCode(), 0);
+            QVERIFY2(child->exitCode() == 0, child->readAllStandardError().constData());
             delete child;
         }
         QString why;
