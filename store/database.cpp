@@ -189,10 +189,11 @@ Placed createInPlace(const QString &ruta, QString *error)
     bool built = false;
     {
         QSqlDatabase db = addConnection(scratch, connection, false);
-        built = db.open() && registerTextCollation(db) && createSchema(db, error) && ensurePendingDocumentsTable(db)
-                && ensureActLogTable(db);
+        QSqlError tableError;
+        built = db.open() && registerTextCollation(db) && createSchema(db, error)
+                && ensurePendingDocumentsTable(db, &tableError) && ensureActLogTable(db, &tableError);
         if (!built && error->isEmpty())
-            *error = db.lastError().text();
+            *error = tableError.isValid() ? tableError.text() : db.lastError().text();
         db.close(); // the journal goes with the connection
     }
     QSqlDatabase::removeDatabase(connection);
@@ -222,7 +223,10 @@ void removeStaleScratch(const QString &ruta)
     const QFileInfoList entries = folder.entryInfoList({ scratchPrefix() + QLatin1Char('*') },
                                                         QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
-        if (name.match(entry.fileName()).hasMatch() && entry.lastModified().toUTC() < limit)
+        // A file gone since the listing (the journal of a start at work, between two of its statements)
+        // has no time: it is not a dead start's, and its name may come back for that start's next statement.
+        const QDateTime modified = entry.lastModified();
+        if (name.match(entry.fileName()).hasMatch() && modified.isValid() && modified.toUTC() < limit)
             QFile::remove(entry.filePath());
     }
 }
