@@ -6,6 +6,7 @@
 #include "store/migration.h"
 #include "store/serverdatabase.h"
 #include "support/pgserver.h"
+#include "support/sampleextract.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -37,15 +38,12 @@ test::PgServer *server()
 // Number of tries the issue screen gives a save before it refuses it.
 constexpr int kTries = issue::ExtractSaver::kNumberAttempts;
 
+// The shared sample extract under another number, made today.
 store::ExtractRecord extract(const QString &nzolb)
 {
-    store::ExtractRecord r;
+    store::ExtractRecord r = test::sampleExtract();
     r.nzolb = nzolb;
     r.fecha_elab = QDate::currentDate();
-    r.placa = QStringLiteral("ABC 123");
-    r.contratante = QStringLiteral("COLEGIO ANDINO");
-    r.conductores[0]
-        = { QStringLiteral("111"), QStringLiteral("LUIS PEREZ"), QStringLiteral("L1"), QStringLiteral("31/12/2030") };
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "output/pagecursor.h"
 
+#include "output/pagefonts.h"
+
 #include <QRegularExpression>
 
 namespace zolb::output {
@@ -65,6 +67,24 @@ void PageCursorDevice::resetCursor()
     m_family = kDefaultFamily;
     m_points = kDefaultPoints;
     fontChanged();
+}
+
+bool MeasuredPageDevice::fail(const QString &text)
+{
+    setError(text);
+    abandonDocument();
+    return false;
+}
+
+double MeasuredPageDevice::textWidth(const QString &line) const
+{
+    return PageFonts::width(line, fontFamily(), fontSize());
+}
+
+void MeasuredPageDevice::fontChanged()
+{
+    m_ascent = PageFonts::ascent(fontFamily(), fontSize());
+    m_lineHeight = PageFonts::lineHeight(fontFamily(), fontSize());
 }
 
 } // namespace zolb::output

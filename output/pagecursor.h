@@ -49,4 +49,29 @@ private:
     double m_points = kDefaultPoints;
 };
 
+// A device that draws for real (a printer, a PDF file): its lines and widths are the page's own
+// measures, the same on every such device, and a failing operation drops the document it was on.
+class MeasuredPageDevice : public PageCursorDevice
+{
+public:
+    QString errorString() const override { return m_error; }
+    double lineHeight() const override { return m_lineHeight; }
+
+protected:
+    MeasuredPageDevice() = default;
+    void setError(const QString &text) { m_error = text; }
+    // Sets the error and abandons the document; false, for the caller to return.
+    bool fail(const QString &text);
+
+    double textWidth(const QString &line) const override;
+    // Devices that resolve more per font call this first.
+    void fontChanged() override;
+    double ascent() const { return m_ascent; } // mm, current font
+
+private:
+    double m_ascent = 0;     // mm
+    double m_lineHeight = 0; // mm
+    QString m_error;
+};
+
 } // namespace zolb::output

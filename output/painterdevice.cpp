@@ -97,18 +97,9 @@ bool PainterDevice::refused()
     return false;
 }
 
-bool PainterDevice::fail(const QString &text)
-{
-    setError(text);
-    abandonDocument();
-    return false;
-}
-
 void PainterDevice::fontChanged()
 {
-    // Line heights and widths come from the page's own measures, the same on every device.
-    m_ascent = PageFonts::ascent(fontFamily(), fontSize());
-    m_lineHeight = PageFonts::lineHeight(fontFamily(), fontSize());
+    MeasuredPageDevice::fontChanged();
     m_deviceFont = nullptr;
     if (!m_painter.isActive())
         return;
@@ -128,16 +119,6 @@ void PainterDevice::fontChanged()
     m_painter.setFont(m_deviceFont->font);
 }
 
-double PainterDevice::lineHeight() const
-{
-    return m_lineHeight;
-}
-
-double PainterDevice::textWidth(const QString &line) const
-{
-    return PageFonts::width(line, fontFamily(), fontSize());
-}
-
 void PainterDevice::putText(const QString &line, double paperX, double y, bool endsLine)
 {
     Q_UNUSED(endsLine);
@@ -146,7 +127,7 @@ void PainterDevice::putText(const QString &line, double paperX, double y, bool e
     // Blanks are left out and the words drawn at their places: the PDF's text map gives the blank
     // glyph the first character the font maps to it, a TAB. Readers see the gap as a blank.
     const QFontMetricsF &metrics = m_deviceFont->metrics;
-    const double baseline = toPixelsY(y + m_ascent);
+    const double baseline = toPixelsY(y + ascent());
     // Without kerning or shaping a text is as wide as its pieces: each piece is measured once.
     double offset = 0;
     qsizetype measured = 0;

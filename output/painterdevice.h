@@ -21,7 +21,7 @@ namespace zolb::output {
 // Each document is one painter run on the target (begun by the first drawing, ended by
 // endDocument), so on a printer every document is a print job of its own.
 // Fonts as PageFonts gives them; texts advance by its measures.
-class PainterDevice : public PageCursorDevice
+class PainterDevice : public MeasuredPageDevice
 {
 public:
     // Draws on target, which outlives the device.
@@ -40,9 +40,7 @@ public:
     bool endDocument() override;
     void abandonDocument() override;
 
-    QString errorString() const override { return m_error; }
 
-    double lineHeight() const override;
 
     bool isDrawing() const { return m_painter.isActive(); }
     // The QFont a family and size are drawn with (after the stand-ins are in place).
@@ -60,15 +58,12 @@ protected:
     // Drops the document being drawn; the painter is still active when this is called and must
     // be ended by it.
     virtual void discardDocument(QPainter &painter);
-    void setError(const QString &text) { m_error = text; }
 
-    double textWidth(const QString &line) const override;
     void putText(const QString &line, double paperX, double y, bool endsLine) override;
     void fontChanged() override;
 
 private:
     bool ensureDocument();
-    bool fail(const QString &text);
     bool refused();
     double toPixelsX(double mm) const { return mm * m_dotsPerMmX; }
     double toPixelsY(double mm) const { return mm * m_dotsPerMmY; }
@@ -88,9 +83,6 @@ private:
     bool m_portrait = false;
     double m_dotsPerMmX = 1;
     double m_dotsPerMmY = 1;
-    double m_ascent = 0;     // mm
-    double m_lineHeight = 0; // mm
-    QString m_error;
     bool m_failedBegin = false;
 };
 

@@ -406,13 +406,6 @@ bool PdfPageWriter::refused()
     return false;
 }
 
-bool PdfPageWriter::fail(const QString &text)
-{
-    setError(text);
-    abandonDocument();
-    return false;
-}
-
 void PdfPageWriter::clearDocument()
 {
     m_active = false;
@@ -426,19 +419,8 @@ void PdfPageWriter::clearDocument()
 
 void PdfPageWriter::fontChanged()
 {
-    m_ascent = PageFonts::ascent(fontFamily(), fontSize());
-    m_lineHeight = PageFonts::lineHeight(fontFamily(), fontSize());
+    MeasuredPageDevice::fontChanged();
     m_font = nullptr;
-}
-
-double PdfPageWriter::lineHeight() const
-{
-    return m_lineHeight;
-}
-
-double PdfPageWriter::textWidth(const QString &line) const
-{
-    return PageFonts::width(line, fontFamily(), fontSize());
 }
 
 void PdfPageWriter::putText(const QString &line, double paperX, double y, bool endsLine)
@@ -460,7 +442,7 @@ void PdfPageWriter::putText(const QString &line, double paperX, double y, bool e
         }
     }
     PdfFontProgram &program = *m_font->program;
-    const double baseline = m_pageHeight - (y + m_ascent) * kPointsPerMm;
+    const double baseline = m_pageHeight - (y + ascent()) * kPointsPerMm;
     // Each word at the place the page's measures give it, as on the painter devices.
     qsizetype start = 0;
     while (start < line.size()) {

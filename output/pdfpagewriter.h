@@ -22,7 +22,7 @@ class PdfFontProgram;
 // lossless 1-bit image. What takes time in a general PDF writer (scanning a whole font for its
 // text map, encoding every picture again) is done once per font and picture and kept between
 // documents. Same geometry and measures as PainterDevice.
-class PdfPageWriter : public PageCursorDevice
+class PdfPageWriter : public MeasuredPageDevice
 {
 public:
     // Writes each document to target, which outlives the device.
@@ -42,8 +42,6 @@ public:
     bool endDocument() override;
     void abandonDocument() override;
 
-    QString errorString() const override { return m_error; }
-    double lineHeight() const override;
 
     // The whole PDF of what was drawn since the last end, without ending the document.
     QByteArray documentBytes() const;
@@ -57,9 +55,7 @@ protected:
     virtual bool closeTarget() { return true; }
     // Drops the document being drawn and its target.
     virtual void discardTarget() {}
-    void setError(const QString &text) { m_error = text; }
 
-    double textWidth(const QString &line) const override;
     void putText(const QString &line, double paperX, double y, bool endsLine) override;
     void fontChanged() override;
 
@@ -77,7 +73,6 @@ private:
 
     bool ensureDocument();
     bool refused();
-    bool fail(const QString &text);
     void clearDocument();
     bool placeImage(const XObject &object, double x, double y, double width, double height);
     const XObject *imageObject(const QImage &picture);
@@ -88,10 +83,7 @@ private:
     bool m_active = false;
     bool m_failedBegin = false;
     QString m_title;
-    QString m_error;
     double m_pageHeight = 792; // points
-    double m_ascent = 0;       // mm
-    double m_lineHeight = 0;   // mm
     UsedFont *m_font = nullptr;
 
     QByteArray m_content;

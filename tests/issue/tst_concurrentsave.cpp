@@ -3,6 +3,7 @@
 #include "store/serverdatabase.h"
 #include "store/values.h"
 #include "support/pgserver.h"
+#include "support/sampleextract.h"
 #include "support/testfolder.h"
 
 #include <QCoreApplication>
@@ -18,15 +19,12 @@ using issue::ExtractSaver;
 
 namespace {
 
+// The shared sample extract under another number, made today.
 store::ExtractRecord extract(const QString &nzolb)
 {
-    store::ExtractRecord r;
+    store::ExtractRecord r = test::sampleExtract();
     r.nzolb = nzolb;
     r.fecha_elab = QDate::currentDate();
-    r.placa = QStringLiteral("ABC 123");
-    r.contratante = QStringLiteral("COLEGIO");
-    r.conductores[0]
-        = { QStringLiteral("111"), QStringLiteral("LUIS"), QStringLiteral("L1"), QStringLiteral("01/01/2030") };
     return r;
 }
 
