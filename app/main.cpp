@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/programfolder.h"
 #include "app/prompter.h"
+#include "app/screenlook.h"
 #include "app/screencatalog.h"
 #include "app/session.h"
 #include "issue/archive.h"
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZOLB"));
+    zolb::applyScreenStyle();
 
     zolb::MessageBoxPrompter prompter;
     const zolb::ProgramFolderChoice folder = zolb::chooseProgramFolder();

@@ -2,13 +2,66 @@
 
 #include "app/session.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QFontMetrics>
 #include <QStyle>
 #include <QTableWidget>
 #include <QPixmap>
 
 namespace zolb {
+
+namespace {
+
+class ScreenStyle final : public QProxyStyle
+{
+public:
+    ScreenStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        switch (element) {
+        case PE_PanelLineEdit:
+            if (const auto *panel = qstyleoption_cast<const QStyleOptionFrame *>(option)) {
+                painter->fillRect(option->rect.adjusted(1, 1, -1, -1), option->palette.brush(QPalette::Base));
+                if (panel->lineWidth > 0)
+                    drawPrimitive(PE_FrameLineEdit, option, painter, widget);
+                return;
+            }
+            break;
+        case PE_FrameLineEdit: {
+            // Fusion's colours: the window's, darker, and the selection's for the box with the focus.
+            const bool focused = option->state.testFlag(State_HasFocus) && option->state.testFlag(State_Enabled);
+            const QColor outline = focused ? option->palette.highlight().color().darker(125)
+                                           : option->palette.window().color().darker(140);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(outline);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+            return;
+        }
+        default:
+            break;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
+void applyScreenStyle()
+{
+    // Only Fusion, Qt's own default, is refined: the style of a desktop or one the user chose stays.
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
+        QApplication::setStyle(new ScreenStyle);
+}
 
 void setScreenBackground(QWidget *screen, const Session &session)
 {

@@ -11,6 +11,12 @@ namespace zolb {
 
 struct Session;
 
+// The program's look where Qt's Fusion style is in use: the frames of the typing boxes drawn as
+// plain one-pixel rectangles. Fusion draws each one as an antialiased rounded outline, which costs
+// more than the rest of the box, and the issue screen repaints after every save. The style of a
+// desktop, or one the user names (-style, QT_STYLE_OVERRIDE), is left as it is.
+void applyScreenStyle();
+
 // The program folder's background picture (fondo1.jpg) behind a screen; a missing or
 // unreadable picture leaves the window colour.
 void setScreenBackground(QWidget *screen, const Session &session);

@@ -128,16 +128,17 @@ SaveFigures timeSaves(Session &session, int runs, bool checked,
     save->setDocumentChecked(checked);
     const issue::ExpedicionControls &c = screen.controls();
     std::vector<double> saves, pages;
+    PaintWatch painted(&screen);
     for (int run = 0; run < runs; ++run) {
         fill(screen, 1000 + run * 37);
         QCoreApplication::processEvents();
         const QString shown = c.extractNumber->text().trimmed();
         const int consecutive = c.consecutive->text().toInt();
         QElapsedTimer timer;
+        painted.restart();
         timer.start();
         c.saveButton->click();
-        QCoreApplication::processEvents(); // the focus move the reset queues
-        screen.repaint();
+        painted.settle(); // the focus move and the repaint the reset queued
         saves.push_back(timer.nsecsElapsed() / 1e6);
         pages.push_back(save->lastPageMs());
 

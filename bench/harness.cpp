@@ -1,6 +1,8 @@
 #include "bench/harness.h"
 #include "bench/serverbench.h"
 
+#include "app/screenlook.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,7 +77,35 @@ void expect(bool ok, const QString &what)
         fail(what);
 }
 
+PaintWatch::PaintWatch(QWidget *widget)
+    : m_widget(widget)
+{
+    widget->installEventFilter(this);
+}
+
+PaintWatch::~PaintWatch()
+{
+    if (m_widget)
+        m_widget->removeEventFilter(this);
+}
+
+bool PaintWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_widget && event->type() == QEvent::Paint)
+        ++m_paints;
+    return false;
+}
+
+void PaintWatch::settle()
+{
+    QCoreApplication::processEvents();
+    if (m_paints == 0 && m_widget)
+        m_widget->repaint();
+    expect(m_paints > 0, QStringLiteral("the screen was painted"));
+}
+
 namespace {
+
 double peakMemoryFrom(const QString &statusFile)
 {
     QFile status(statusFile);
@@ -103,6 +133,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
+    zolb::applyScreenStyle(); // as the program starts
     if (argc == 4 && qstrcmp(argv[1], "--guardar") == 0)
         return zolb::bench::saveAsOneComputer(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     const QStringList only = application.arguments().mid(1);

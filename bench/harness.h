@@ -2,7 +2,10 @@
 
 #include "app/prompter.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <vector>
@@ -55,6 +58,26 @@ void report(const QString &name, double value, const QString &unit, double targe
 [[noreturn]] void fail(const QString &what);
 // fail(what) unless ok.
 void expect(bool ok, const QString &what);
+
+// Lets the events an action queued run, the paint it asked for among them, and makes sure the widget
+// was painted since the watch began: a paint is forced only when none came. The widget is painted
+// once, as the user sees it, never twice for the figure's sake.
+class PaintWatch final : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget);
+    ~PaintWatch() override;
+    void restart() { m_paints = 0; }
+    void settle();
+    int paints() const { return m_paints; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_widget;
+    int m_paints = 0;
+};
 
 // Peak resident memory of this process so far, in MiB.
 double peakMemoryMiB();

@@ -8,9 +8,11 @@
 #include "output/pdfsigner.h"
 #include "output/qrrun.h"
 #include "output/scratchpdf.h"
+#include "store/actlog.h"
 #include "store/pendingdocuments.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 namespace zolb::issue {
@@ -45,6 +47,23 @@ QStringList storedNumbers(const store::Database &database, bool *failed)
     while (!*failed && query.next())
         numbers.append(query.value(0).toString());
     return numbers;
+}
+
+// The extract's document is in its place and is the very file its last act recorded: the save
+// placed it and only the clearing of its mark was still to come.
+bool documentInPlace(const store::Database &database, const QString &ruta, const QString &nzolb)
+{
+    const QString path = ExtractDocument::documentPath(ruta, nzolb);
+    if (!QFileInfo(path).isFile())
+        return false;
+    const std::optional<QList<store::ActEntry>> acts = store::actsOf(database.connection(), nzolb);
+    if (!acts)
+        return false;
+    for (auto act = acts->crbegin(); act != acts->crend(); ++act) {
+        if (act->nzolb == nzolb && !act->sha256Pdf.isEmpty())
+            return act->sha256Pdf == store::fileSha256(path);
+    }
+    return false;
 }
 
 } // namespace
@@ -128,7 +147,11 @@ RemakeReport remakePendingDocuments(const store::Database &database, const QStri
 QString remakeDocumentsAtStart(const store::Database &database, const QString &ruta)
 {
     output::removeAbandonedScratchFiles(QDir(ruta).filePath(output::kPdfFolder));
-    const qsizetype pending = store::pendingDocuments(database.connection()).size();
+    qsizetype pending = 0;
+    for (const QString &nzolb : store::pendingDocuments(database.connection())) {
+        if (!documentInPlace(database, ruta, nzolb) || !store::clearDocumentPending(database.connection(), nzolb))
+            ++pending;
+    }
     if (pending == 0)
         return {};
     const output::DocumentSettings settings = output::loadDocumentSettings(ruta, output::QrHost::Save);

@@ -129,8 +129,8 @@ void Expedicion::reset()
         list->hide();
         list->clear();
     }
-    m_c.allPlates->hide();
-    static_cast<QStringListModel *>(m_c.allPlates->model())->setStringList({});
+    // The hidden plate list is left as it is: the plate box fills it afresh whenever it takes the
+    // focus, before any completion reads it, and emptying 100,000 plates here costs the operator a wait.
     // setText, unlike clear(), also forgets the undo history, as a new box has none.
     for (QLineEdit *box : m_c.lineBoxes())
         box->setText(QString());

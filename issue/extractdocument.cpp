@@ -42,6 +42,7 @@ bool ExtractDocument::begin(const output::DatosExtracto &page, const QString &ad
 {
     discard();
     m_message.clear();
+    m_defective = false;
     m_path = documentPath(m_ruta, page.numextracto);
     QElapsedTimer drawing;
     drawing.start();
@@ -76,16 +77,14 @@ bool ExtractDocument::begin(const output::DatosExtracto &page, const QString &ad
     if (m_sha256.isEmpty())
         return fail(QStringLiteral("No se pudo leer el documento PDF del extracto %1 para registrar su huella.")
                         .arg(page.numextracto));
-    // The write-through waits on the disk and the check on the processor: side by side, and beside
-    // whatever the caller prepares meanwhile.
+    // The write-through waits on the disk and the code's half of the check on the processor: side
+    // by side, and beside whatever the caller prepares meanwhile; the page's half is the caller's own,
+    // in complete(), on a processor of its own by then.
     output::ScratchPdf *pdf = m_pdf.get();
     m_synced = std::async(std::launch::async, [pdf] { return pdf->sync(); });
     if (m_checked) {
         const QString scratch = m_pdf->scratchPath();
-        const QString number = page.numextracto;
-        m_checkResult = std::async(std::launch::async, [this, scratch, number, address] {
-            return m_check.check(scratch, number, address);
-        });
+        m_codeCheck = std::async(std::launch::async, [this, scratch, address] { return m_check.checkCode(scratch, address); });
     }
     return true;
 }
@@ -96,21 +95,36 @@ bool ExtractDocument::complete()
         return true;
     if (!m_pdf || !m_synced.valid())
         return false;
+    const output::DocumentCheckResult page = m_checked
+        ? m_check.checkPage(m_pdf->scratchPath(), QFileInfo(m_path).completeBaseName())
+        : output::DocumentCheckResult {};
     const bool synced = m_synced.get();
-    const output::DocumentCheckResult check =
-        m_checkResult.valid() ? m_checkResult.get() : output::DocumentCheckResult { output::DocumentProblem::None, {}, {} };
-    const QString number = QFileInfo(m_path).completeBaseName();
     if (!synced)
         return fail(m_pdf->errorString());
-    if (!check)
-        return fail(QStringLiteral("El documento PDF del extracto %1 salió defectuoso: %2").arg(number, check.detail));
+    if (!page)
+        return defective(page);
     m_completed = true;
     return true;
 }
 
+bool ExtractDocument::codeConfirmed()
+{
+    if (!m_codeCheck.valid())
+        return true;
+    const output::DocumentCheckResult code = m_codeCheck.get();
+    return code || defective(code);
+}
+
+bool ExtractDocument::defective(const output::DocumentCheckResult &check)
+{
+    m_defective = true;
+    return fail(QStringLiteral("El documento PDF del extracto %1 salió defectuoso: %2")
+                    .arg(QFileInfo(m_path).completeBaseName(), check.detail));
+}
+
 bool ExtractDocument::place()
 {
-    if (!m_pdf || !complete())
+    if (!m_pdf || !complete() || !codeConfirmed())
         return false;
     const bool placed = m_pdf->place();
     if (!placed)
@@ -123,12 +137,12 @@ bool ExtractDocument::place()
 void ExtractDocument::discard()
 {
     // The threads still at work on the scratch file finish before it goes.
+    if (m_codeCheck.valid())
+        m_codeCheck.wait();
+    m_codeCheck = {};
     if (m_synced.valid())
         m_synced.wait();
-    if (m_checkResult.valid())
-        m_checkResult.wait();
     m_synced = {};
-    m_checkResult = {};
     m_completed = false;
     m_pdf.reset();
 }

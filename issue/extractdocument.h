@@ -14,9 +14,12 @@
 namespace zolb::issue {
 
 // The archived document of one extract, pdf/<number>.pdf: the issue-time page drawn from the
-// extract's values, the company and the pictures of the program folder. It is made in two steps
-// around the store's commit: prepare() draws it into a scratch file, writes it through to the disk
-// and checks it; place() then gives it its name. A document that was never placed leaves no file.
+// extract's values, the company and the pictures of the program folder. It is made in steps
+// around the store's commit: begin() draws it into a scratch file and has it written through to
+// the disk and checked; complete() waits for the disk and for the first half of the check (a whole
+// PDF that opens and shows its number), which the commit waits for; place() waits for the second
+// half (its QR code drawn and decoded) and then gives it its name. A document that was never placed
+// leaves no file.
 class ExtractDocument
 {
 public:
@@ -29,18 +32,28 @@ public:
     // Signs the document before it is checked; none: it is made unsigned.
     void setSigner(const output::PdfSigner *signer) { m_signer = signer; }
 
-    // page.qrCode must be the code of address. False with message().
-    bool prepare(const output::DatosExtracto &page, const QString &address) { return begin(page, address) && complete(); }
-    // The two halves of prepare(), so that a save prepares its statements meanwhile: begin() draws the
-    // document, ends it and hashes it, then has it written through to the disk and checked on other
-    // threads; complete() waits for both. False with message(); sha256() is known after begin().
+    // page.qrCode must be the code of address. The whole document made and checked, ready to be
+    // placed. False with message().
+    bool prepare(const output::DatosExtracto &page, const QString &address)
+    {
+        return begin(page, address) && complete() && codeConfirmed();
+    }
+    // The steps of prepare(), so that a save writes its statements and commits meanwhile: begin()
+    // draws the document, ends it and hashes it, then has it written through to the disk and checked
+    // on other threads; complete() waits for the disk and the page's half of the check;
+    // codeConfirmed() for the QR code's half. False with message(); sha256() is known after begin().
+    // The page's half runs on the thread that calls complete().
     bool begin(const output::DatosExtracto &page, const QString &address);
     bool complete();
-    // Once completed. False with message(); the scratch file is gone either way.
+    bool codeConfirmed();
+    // Once completed; waits for the code's half of the check. False with message(); the scratch file
+    // is gone either way.
     bool place();
     void discard();
 
     QString message() const { return m_message; }
+    // The last failure was the check finding the document wanting, not the disk refusing it.
+    bool foundDefective() const { return m_defective; }
     // The route as the page drew it (its line-break rule applied), for the screen's route box.
     QString routeAsDrawn() const { return m_routeAsDrawn; }
     QString path() const;
@@ -54,6 +67,7 @@ public:
 
 private:
     bool fail(const QString &message);
+    bool defective(const output::DocumentCheckResult &check);
 
     QString m_ruta;
     output::InstallationSettings m_settings;
@@ -64,8 +78,9 @@ private:
     QString m_sha256;
     output::DocumentCheck m_check;
     std::future<bool> m_synced;
-    std::future<output::DocumentCheckResult> m_checkResult;
+    std::future<output::DocumentCheckResult> m_codeCheck;
     bool m_completed = false;
+    bool m_defective = false;
     double m_pageMs = 0;
     bool m_checked = true;
     const output::PdfSigner *m_signer = nullptr;

@@ -17,6 +17,7 @@
 #include "output/publicationservice.h"
 #include "output/qrstep.h"
 #include "store/datasource.h"
+#include "store/pendingdocuments.h"
 
 #include <QButtonGroup>
 #include <QClipboard>
@@ -39,7 +40,8 @@ namespace {
 constexpr int kConsecutives = 9999;
 
 // The program folder's copies of the last code (generaqr.bat, QR.png, QR.jpg) are a convenience, not
-// the document: written on a thread of their own, each written through to the disk as well.
+// the document: written on a thread of their own, each written through to the disk as well, while
+// the operator goes on.
 std::future<void> writeCodeCopies(const QString &ruta, const output::QrResult &qr)
 {
     return std::async(std::launch::async, [ruta, qr] {
@@ -48,8 +50,10 @@ std::future<void> writeCodeCopies(const QString &ruta, const output::QrResult &q
     });
 }
 
-// The commit waits for the document on disk and checked; a document found wanting stores nothing.
-// The copies of its code wait for the commit too, so they never show a number that was not stored.
+// The commit waits for the document on disk, whole, opening with one page that shows its number: a
+// document found wanting there stores nothing. Its QR code is drawn and decoded meanwhile, and the
+// rename waits for that. The copies of its code wait for the commit too, so they never show a number
+// that was not stored.
 ExtractSaver::CommitGate documentGate(ExtractDocument &document)
 {
     return [&document] {
@@ -104,8 +108,15 @@ IssueForm readIssueForm(const Expedicion &screen)
 ExtractSave::ExtractSave(Expedicion &screen)
     : QObject(&screen)
     , m_screen(screen)
+    , m_session(screen.session())
 {
     connect(&screen, &Expedicion::grabarPressed, this, &ExtractSave::run);
+}
+
+ExtractSave::~ExtractSave()
+{
+    if (!m_placedDocuments.isEmpty())
+        store::clearDocumentsPending(m_session.database.connection(), m_placedDocuments, nullptr);
 }
 
 void ExtractSave::refuse(const QString &message)
@@ -271,10 +282,12 @@ bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationS
         output::DatosExtracto page;
         if (!makeDocument(record, settings, document, qr, page))
             return false;
+        saver.clearMarksWithNextWrite(m_placedDocuments);
         switch (saver.storeNew(record, *counter, *consecutivo, document.sha256(),
                                documentGate(document))) {
         case ExtractSaver::Outcome::Saved:
-            finish(page, qr, document, saver);
+            m_placedDocuments.clear();
+            finish(page, qr, document);
             return true;
         case ExtractSaver::Outcome::NumberTaken:
             continue; // stored by another program meanwhile: the next consecutive is free
@@ -307,31 +320,33 @@ bool ExtractSave::storeModification(const output::InstallationSettings &settings
     if (!makeDocument(record, settings, document, qr, page))
         return false;
     ExtractSaver saver(session.database);
+    saver.clearMarksWithNextWrite(m_placedDocuments);
     if (saver.storeModification(form.numero, record, document.sha256(),
                                 documentGate(document))
         != ExtractSaver::Outcome::Saved) {
         refuse(failureOf(document, saver));
         return false;
     }
-    finish(page, qr, document, saver);
+    m_placedDocuments.clear();
+    finish(page, qr, document);
     return true;
 }
 
-void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResult &qr, ExtractDocument &document,
-                         ExtractSaver &saver)
+void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResult &qr, ExtractDocument &document)
 {
     Session &session = m_screen.session();
     const QString number = page.numextracto;
-    // Written while the document is renamed into place and the mark cleared.
-    std::future<void> codeCopies = writeCodeCopies(session.ruta, qr);
+    // The copies of the code before wait for theirs, so the three files come from one save.
+    if (m_codeCopies.valid())
+        m_codeCopies.wait();
+    m_codeCopies = writeCodeCopies(session.ruta, qr);
     const bool placed = document.place();
     if (placed)
-        saver.documentPlaced(number);
+        m_placedDocuments.append(number);
     // In the background: the save is complete whatever the site answers. A document not placed is
     // remade at the next start, and published then.
     if (placed && session.publication)
         session.publication->publish(number);
-    codeCopies.get();
 
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
@@ -344,12 +359,17 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
         if (session.printers && session.printers->hasInstalledPdfPrinter())
             output::DrawingRuns(session, &m_screen).imprimir2(page);
     } else {
+        // The code's half of the check runs beside the commit: a code found wanting then leaves the
+        // extract stored without its document, as a disk that refuses the rename does.
+        const QString advice = document.foundDefective()
+            ? QStringLiteral("El programa hará el documento de nuevo al volver a iniciarse, o ejecute "
+                             "\"zolb --verificar --reparar\".")
+            : QStringLiteral("Libere espacio o revise la carpeta; el programa hará el documento al volver a "
+                             "iniciarse, o ejecute \"zolb --verificar --reparar\".");
         session.prompter->message(
             &m_screen,
-            QStringLiteral("El extracto %1 quedó guardado, pero su documento PDF no se pudo escribir en %2:\n%3\n"
-                           "Libere espacio o revise la carpeta; el programa hará el documento al volver a "
-                           "iniciarse, o ejecute \"zolb --verificar --reparar\".")
-                .arg(number, QDir::toNativeSeparators(document.path()), document.message()),
+            QStringLiteral("El extracto %1 quedó guardado, pero su documento PDF no se pudo escribir en %2:\n%3\n%4")
+                .arg(number, QDir::toNativeSeparators(document.path()), document.message(), advice),
             MessageIcon::Critical);
     }
     // The screen as freshly opened, on the next consecutive and a new number; reset in place, which

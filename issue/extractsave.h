@@ -7,6 +7,13 @@
 #include "output/qrrun.h"
 
 #include <QObject>
+#include <QStringList>
+
+#include <future>
+
+namespace zolb {
+struct Session;
+}
 
 namespace zolb::issue {
 
@@ -28,6 +35,8 @@ class ExtractSave : public QObject
 
 public:
     explicit ExtractSave(Expedicion &screen);
+    // Clears the marks of the documents placed since the last save.
+    ~ExtractSave() override;
 
     // True when the extract was stored.
     bool run();
@@ -45,17 +54,21 @@ private:
     // PDF written through and checked. False, the operator told why, when a step fails.
     bool makeDocument(const store::ExtractRecord &record, const output::InstallationSettings &settings,
                       ExtractDocument &document, output::QrResult &qr, output::DatosExtracto &page);
-    void finish(const output::DatosExtracto &page, const output::QrResult &qr, ExtractDocument &document,
-                ExtractSaver &saver);
+    void finish(const output::DatosExtracto &page, const output::QrResult &qr, ExtractDocument &document);
     void refuse(const QString &message);
     // The certificate named in zolb.ini, its password asked once per run; nothing after refusing.
     const output::PdfSigner *openSigner(const QString &certificateFile);
 
     Expedicion &m_screen;
+    Session &m_session; // outlives the screen, whose children go after it
     bool m_running = false;
     bool m_documentChecked = true;
     double m_lastPageMs = 0;
     const output::PdfSigner *m_signer = nullptr; // for the save under way
+    // Documents placed whose marks the next save clears in its own transaction.
+    QStringList m_placedDocuments;
+    // The last save's copies of its code, still being written when the save ended.
+    std::future<void> m_codeCopies;
 };
 
 } // namespace zolb::issue

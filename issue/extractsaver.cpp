@@ -78,7 +78,8 @@ ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record,
         rollback();
         return fail(QStringLiteral("la base de datos rechazó el registro"), error.text());
     }
-    if (!store::markDocumentPending(db, record.nzolb, &error)) {
+    if (!store::clearDocumentsPending(db, m_placedDocuments, &error)
+        || !store::markDocumentPending(db, record.nzolb, &error)) {
         rollback();
         return fail(QStringLiteral("no se pudo anotar el documento pendiente"), error.text());
     }
@@ -129,6 +130,7 @@ ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, cons
     const std::optional<store::ExtractRecord> before = store::readExtract(m_database, nzolb);
     const QString changes = before ? store::changesDetail(store::changedFields(*before, record)) : QString();
     if (!before || !store::rewriteExtract(m_database, nzolb, record, &error)
+        || !store::clearDocumentsPending(db, m_placedDocuments, &error)
         || !store::markDocumentPending(db, nzolb, &error)
         || !store::appendAct(db, store::ActKind::Modification, nzolb, changes, documentSha256, &error)) {
         query.exec(QStringLiteral("ROLLBACK"));

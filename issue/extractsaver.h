@@ -4,6 +4,7 @@
 #include "store/extractrecord.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -49,6 +50,10 @@ public:
     // Both writes above record their act and also mark the extract as lacking its document, in the same transaction;
     // this clears the mark once its PDF is whole in its place.
     bool documentPlaced(const QString &nzolb);
+    // Or the marks of documents placed since an earlier write are cleared inside the next write's
+    // transaction, which spares the operator a commit of their own. A mark left behind by a program
+    // that stopped first is cleared at the next start, once the document in place is found whole.
+    void clearMarksWithNextWrite(const QStringList &placedDocuments) { m_placedDocuments = placedDocuments; }
 
     // The reason of the last failure, in Spanish.
     QString message() const { return m_message; }
@@ -58,6 +63,7 @@ private:
 
     store::Database m_database;
     QString m_message;
+    QStringList m_placedDocuments;
 };
 
 } // namespace zolb::issue

@@ -45,6 +45,28 @@ void quietPoppler()
     std::call_once(once, [] { Poppler::setDebugErrorFunction(ignorePopplerMessages, QVariant()); });
 }
 
+// Poppler builds its global tables when its first document opens and drops them when its last one
+// closes, so a check on its own paid for them every time. One small document stays open for the
+// life of the program, and they are built once.
+void keepPopplerReady()
+{
+    static const std::unique_ptr<Poppler::Document> keeper = [] {
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<qsizetype> offsets;
+        for (const char *object : { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>" }) {
+            offsets.append(pdf.size());
+            pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + object + "\nendobj\n";
+        }
+        const qsizetype table = pdf.size();
+        pdf += "xref\n0 4\n0000000000 65535 f \n";
+        for (const qsizetype offset : offsets)
+            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+        return Poppler::Document::loadFromData(pdf);
+    }();
+}
+
 // zbar's image scanner, set to look for QR codes only.
 class QrScanner
 {
@@ -149,6 +171,7 @@ DocumentCheck::DocumentCheck()
     : m_reader(std::make_unique<Reader>())
 {
     quietPoppler();
+    keepPopplerReady();
 }
 
 DocumentCheck::~DocumentCheck() = default;
@@ -184,25 +207,8 @@ QString DocumentCheck::structureProblem(const QByteArray &bytes)
 
 namespace {
 
-// The words are read on a document of their own, so that they can be read beside the drawing.
-bool numberShown(const QByteArray &bytes, const QString &wanted)
-{
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
-    const std::unique_ptr<Poppler::Page> page = document && document->numPages() == 1 ? document->page(0) : nullptr;
-    if (!page || wanted.isEmpty())
-        return false;
-    // The page's words one by one: the raw-order text of this poppler drops words at random.
-    for (const std::unique_ptr<Poppler::TextBox> &word : page->textList()) {
-        if (word->text().contains(wanted))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &number,
-                                         const QString &address) const
+// The file's bytes, provided it is a whole PDF; otherwise why not.
+DocumentCheckResult readWhole(const QString &pdfPath, QByteArray *bytes)
 {
     QFile file(pdfPath);
     if (!file.exists())
@@ -210,34 +216,65 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
     if (!file.open(QIODevice::ReadOnly))
         return problem(DocumentProblem::Missing,
                        QStringLiteral("No se pudo leer el archivo %1: %2.").arg(shown(pdfPath), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    file.close();
-
+    *bytes = file.readAll();
     // Poppler mends broken files silently, so the structure is looked at first.
-    const QString broken = structureProblem(bytes);
+    const QString broken = DocumentCheck::structureProblem(*bytes);
     if (!broken.isEmpty())
         return problem(DocumentProblem::Incomplete,
                        QStringLiteral("El archivo %1 no es un PDF completo: %2.").arg(shown(pdfPath), broken));
+    return {};
+}
 
-    const QString wanted = number.trimmed();
-    // Reading the words and drawing the code each walk the whole page: side by side, on a second
-    // thread when one can be had, else one after the other.
-    std::future<bool> numberFound = std::async(std::launch::async | std::launch::deferred,
-                                               [&bytes, &wanted] { return numberShown(bytes, wanted); });
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
-    if (!document || document->isLocked())
+// Its one page, or why it has none.
+DocumentCheckResult openPage(const QString &pdfPath, const QByteArray &bytes, std::unique_ptr<Poppler::Document> *document,
+                             std::unique_ptr<Poppler::Page> *page)
+{
+    *document = Poppler::Document::loadFromData(bytes);
+    if (!*document || (*document)->isLocked())
         return problem(DocumentProblem::DoesNotOpen,
                        QStringLiteral("El archivo %1 no se puede abrir como PDF.").arg(shown(pdfPath)));
-    if (document->numPages() != 1)
+    if ((*document)->numPages() != 1)
         return problem(DocumentProblem::DoesNotOpen,
                        QStringLiteral("El archivo %1 tiene %2 páginas; un extracto tiene una.")
                            .arg(shown(pdfPath))
-                           .arg(document->numPages()));
-    const std::unique_ptr<Poppler::Page> page = document->page(0);
-    if (!page)
+                           .arg((*document)->numPages()));
+    *page = (*document)->page(0);
+    if (!*page)
         return problem(DocumentProblem::DoesNotOpen,
                        QStringLiteral("La página del archivo %1 no se puede abrir.").arg(shown(pdfPath)));
+    return {};
+}
 
+} // namespace
+
+DocumentCheckResult DocumentCheck::checkPage(const QString &pdfPath, const QString &number) const
+{
+    QByteArray bytes;
+    if (DocumentCheckResult read = readWhole(pdfPath, &bytes); !read)
+        return read;
+    std::unique_ptr<Poppler::Document> document;
+    std::unique_ptr<Poppler::Page> page;
+    if (DocumentCheckResult opened = openPage(pdfPath, bytes, &document, &page); !opened)
+        return opened;
+    const QString wanted = number.trimmed();
+    // The page's words one by one: the raw-order text of this poppler drops words at random.
+    for (const std::unique_ptr<Poppler::TextBox> &word : page->textList()) {
+        if (!wanted.isEmpty() && word->text().contains(wanted))
+            return {};
+    }
+    return problem(DocumentProblem::NumberMissing,
+                   QStringLiteral("El archivo %1 no muestra el número de extracto %2.").arg(shown(pdfPath), wanted));
+}
+
+DocumentCheckResult DocumentCheck::checkCode(const QString &pdfPath, const QString &address) const
+{
+    QByteArray bytes;
+    if (DocumentCheckResult read = readWhole(pdfPath, &bytes); !read)
+        return read;
+    std::unique_ptr<Poppler::Document> document;
+    std::unique_ptr<Poppler::Page> page;
+    if (DocumentCheckResult opened = openPage(pdfPath, bytes, &document, &page); !opened)
+        return opened;
     // Only the header's corner is drawn, first coarse, then finer; the whole page only when the code
     // is not where the page puts it.
     const QRectF area = qrArea().adjusted(-kQrSlack, -kQrSlack, kQrSlack, kQrSlack);
@@ -252,10 +289,6 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
     }
     if (found.isEmpty())
         found = m_reader->scanner.scan(page->renderToImage(kPageDpi, kPageDpi));
-
-    if (!numberFound.get())
-        return problem(DocumentProblem::NumberMissing,
-                       QStringLiteral("El archivo %1 no muestra el número de extracto %2.").arg(shown(pdfPath), wanted));
     if (found.isEmpty())
         return problem(DocumentProblem::QrUnreadable,
                        QStringLiteral("El código QR del archivo %1 no se puede leer.").arg(shown(pdfPath)));
@@ -266,6 +299,18 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
                            .arg(shown(pdfPath), found.first(), expected),
                        found.first());
     return { DocumentProblem::None, {}, expected };
+}
+
+DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &number,
+                                         const QString &address) const
+{
+    // Reading the words and drawing the code each walk the whole page: side by side, on a second
+    // thread when one can be had, else one after the other.
+    std::future<DocumentCheckResult> pageChecked = std::async(std::launch::async | std::launch::deferred,
+                                                              [&] { return checkPage(pdfPath, number); });
+    const DocumentCheckResult code = checkCode(pdfPath, address);
+    const DocumentCheckResult page = pageChecked.get();
+    return page ? code : page;
 }
 
 DocumentCheckResult checkExtractDocument(const QString &pdfPath, const QString &number, const QString &address)

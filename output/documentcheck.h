@@ -51,6 +51,11 @@ public:
     DocumentCheck &operator=(const DocumentCheck &) = delete;
 
     DocumentCheckResult check(const QString &pdfPath, const QString &number, const QString &address) const;
+    // Its two halves, which may run at the same time on one checker. The page: a whole file that
+    // opens with one page showing the number. The code: the QR code drawn where the page puts it
+    // leads to address (the code's result holds what it decoded).
+    DocumentCheckResult checkPage(const QString &pdfPath, const QString &number) const;
+    DocumentCheckResult checkCode(const QString &pdfPath, const QString &address) const;
 
     // Where the page draws its header QR code, in millimetres from the top-left of the page.
     static QRectF qrArea();

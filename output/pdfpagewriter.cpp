@@ -212,20 +212,25 @@ public:
                 if (all.insert(part).second)
                     pending.push_back(part);
         }
-        // Glyphs keep their ids; the others are empty and have no advance, which compresses to
-        // almost nothing.
+        // Glyphs keep their ids, and the font ends at the last one used: the others before it are
+        // empty and have no advance, which compresses to almost nothing. A reader then unpacks and
+        // parses a few kilobytes instead of indexes over every glyph of the font.
+        const int numGlyphs = std::min<int>(m_numGlyphs, *all.rbegin() + 1);
+        const int numHMetrics = std::min(m_numHMetrics, numGlyphs);
         QByteArray glyf;
         std::vector<quint32> offsets;
-        offsets.reserve(m_numGlyphs + 1);
-        QByteArray hmtx(m_hmtx.size(), '\0');
-        for (int g = 0; g < m_numGlyphs; ++g) {
+        offsets.reserve(numGlyphs + 1);
+        QByteArray hmtx(qsizetype(numHMetrics) * 4 + qsizetype(numGlyphs - numHMetrics) * 2, '\0');
+        for (int g = 0; g < numGlyphs; ++g) {
             offsets.push_back(quint32(glyf.size()));
             if (all.count(quint16(g))) {
                 glyf.append(glyphData(quint16(g)));
                 while (glyf.size() % 4)
                     glyf.append('\0');
-                const qsizetype at = g < m_numHMetrics ? g * 4 : m_numHMetrics * 4 + (g - m_numHMetrics) * 2;
-                const qsizetype size = g < m_numHMetrics ? 4 : 2;
+                // The subset keeps either all the long metrics or only long ones, so a glyph's
+                // metrics sit where they sat in the font.
+                const qsizetype at = g < numHMetrics ? g * 4 : numHMetrics * 4 + (g - numHMetrics) * 2;
+                const qsizetype size = g < numHMetrics ? 4 : 2;
                 if (at + size <= m_hmtx.size())
                     std::copy_n(m_hmtx.constData() + at, size, hmtx.data() + at);
             }
@@ -245,9 +250,13 @@ public:
         }
 
         QList<std::pair<QByteArray, QByteArray>> tables = m_extra;
+        QByteArray hhea = m_hhea;
+        put16(hhea, 34, quint16(numHMetrics));
+        QByteArray maxp = m_maxp;
+        put16(maxp, 4, quint16(numGlyphs));
         tables.append({ "head", head });
-        tables.append({ "hhea", m_hhea });
-        tables.append({ "maxp", m_maxp });
+        tables.append({ "hhea", hhea });
+        tables.append({ "maxp", maxp });
         tables.append({ "hmtx", hmtx });
         tables.append({ "loca", loca });
         tables.append({ "glyf", glyf });

@@ -36,6 +36,21 @@ bool clearDocumentPending(const QSqlDatabase &db, const QString &nzolb)
     return query.exec();
 }
 
+bool clearDocumentsPending(const QSqlDatabase &db, const QStringList &numbers, QSqlError *error)
+{
+    for (const QString &nzolb : numbers) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("DELETE FROM documento_pendiente WHERE nzolb = ?"));
+        query.addBindValue(nzolb);
+        if (!query.exec()) {
+            if (error)
+                *error = query.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 QStringList pendingDocuments(const QSqlDatabase &db)
 {
     QStringList numbers;

@@ -12,6 +12,8 @@ namespace zolb::store {
 bool ensurePendingDocumentsTable(const QSqlDatabase &db, QSqlError *error = nullptr);
 bool markDocumentPending(const QSqlDatabase &db, const QString &nzolb, QSqlError *error);
 bool clearDocumentPending(const QSqlDatabase &db, const QString &nzolb);
+// Clears the marks of numbers, inside the caller's transaction when one is open.
+bool clearDocumentsPending(const QSqlDatabase &db, const QStringList &numbers, QSqlError *error);
 QStringList pendingDocuments(const QSqlDatabase &db);
 
 } // namespace zolb::store

@@ -142,6 +142,40 @@ class TestDocuments : public QObject
     Q_OBJECT
 
 private slots:
+    // The commit waits for a whole document that shows its number; its QR code is decoded meanwhile,
+    // and a code found wanting then keeps the document from its place, leaving no file behind.
+    void aDocumentWhoseCodeIsWantingIsNeverPlaced()
+    {
+        Office office;
+        const store::ExtractRecord record = extractNumbered(QStringLiteral("0001"));
+        const output::InstallationSettings settings = office.settings();
+        const output::QrResult other = output::QrRun(office.folder.path(), settings)
+                                           .run(kPrefix + QStringLiteral("0002"), output::QrHost::Save);
+        const output::QrResult own = output::QrRun(office.folder.path(), settings).run(record.nzolb, output::QrHost::Save);
+        QVERIFY(other && own);
+        output::DatosExtracto page = storedExtractPage(office.database(), record);
+        page.qrCode = other.image; // the code of another extract
+
+        ExtractDocument document(office.folder.path(), settings);
+        QVERIFY(document.begin(page, own.address));
+        QVERIFY2(document.complete(), qPrintable(document.message()));
+        QVERIFY(!document.place());
+        QVERIFY(document.foundDefective());
+        QVERIFY2(document.message().contains(QStringLiteral("salió defectuoso")) && document.message().contains(other.address),
+                 qPrintable(document.message()));
+        QVERIFY(!QFile::exists(ExtractDocument::documentPath(office.folder.path(), record.nzolb)));
+        QVERIFY(office.scratchFiles().isEmpty());
+
+        // prepare(), which the remaking at start and the archive repair use, waits for both halves.
+        ExtractDocument remade(office.folder.path(), settings);
+        QVERIFY(!remade.prepare(page, own.address));
+        QVERIFY(remade.foundDefective());
+        page.qrCode = own.image;
+        QVERIFY2(remade.prepare(page, own.address), qPrintable(remade.message()));
+        QVERIFY(remade.place());
+        QVERIFY(QFile::exists(ExtractDocument::documentPath(office.folder.path(), record.nzolb)));
+    }
+
     void aStoredExtractWithoutItsDocumentIsMadeAtStart()
     {
         Office office;

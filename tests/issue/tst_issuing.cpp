@@ -144,7 +144,8 @@ QStringList screenState(QWidget *screen)
             line += QStringLiteral(" date=%1").arg(date->date().toString(Qt::ISODate));
         if (auto *list = qobject_cast<QListWidget *>(w))
             line += QStringLiteral(" rows=%1 current=%2").arg(list->count()).arg(list->currentRow());
-        else if (auto *view = qobject_cast<QListView *>(w))
+        // A list never shown holds only what its box fills in when it takes the focus.
+        else if (auto *view = qobject_cast<QListView *>(w); view && view->isVisibleTo(screen))
             line += QStringLiteral(" rows=%1 current=%2").arg(view->model()->rowCount()).arg(view->currentIndex().row());
         if (auto *group = qobject_cast<QGroupBox *>(w))
             line += QStringLiteral(" checked=%1").arg(group->isChecked());
@@ -291,6 +292,7 @@ private slots:
     {
         QFETCH(QString, start);
         IssuingDesk desk;
+        desk.addVehiculo(QStringLiteral("XYZ 987"), QStringLiteral("78"), dmyFromToday(200));
         issue::Expedicion *screen = desk.fill();
         if (start != QLatin1String("new")) {
             desk.grabar(screen);
@@ -332,6 +334,16 @@ private slots:
         QCOMPARE(desk.issue(), screen);
         QVERIFY(!screen->isModifying());
         const QStringList reset = screenState(screen);
+        // The plate box's hidden list is not emptied by the reset: the box fills it again from the
+        // whole vehicle table when it takes the focus, before any completion reads it.
+        auto platesOffered = [](issue::Expedicion *issue) {
+            control(issue, "Text3(0)")->setFocus(Qt::TabFocusReason);
+            settle();
+            return control<QListView>(issue, "List3")->model()->rowCount();
+        };
+        const int vehicles = desk.folder.scalar(QStringLiteral("SELECT count(*) FROM vehiculos")).toInt();
+        QVERIFY(vehicles > 1);
+        QCOMPARE(platesOffered(screen), vehicles);
 
         desk.window.closeScreen(ScreenId::Expedicion);
         settle();
@@ -340,7 +352,9 @@ private slots:
         QVERIFY(fresh && fresh != screen);
         QCOMPARE(reset, screenState(fresh));
 
-        // And it behaves as one: the next save takes the next consecutive.
+        // And it behaves as one: the plate box completes from the whole vehicle table, and the next
+        // save takes the next consecutive.
+        QCOMPARE(platesOffered(fresh), vehicles);
         QCOMPARE(desk.fill(), fresh);
         desk.grabar(fresh);
         QCOMPARE(desk.rows(), start == QLatin1String("clone") ? 3 : 2);
@@ -516,6 +530,52 @@ private slots:
         QCOMPARE(decodeQrOnPdf(pdf, desk.folder.path()),
                  QStringLiteral("https://") + kTestHost + QStringLiteral("/zolb/") + number + QStringLiteral(".pdf"));
         QVERIFY(store::pendingDocuments(desk.session().database.connection()).isEmpty());
+    }
+
+    // A save's mark is cleared by the next save's own transaction, or when the screen closes; a mark
+    // a stopped program left on a document already in place is cleared at the start without making
+    // the document again, unless the file in place is not the one its act recorded.
+    void marksOfPlacedDocumentsAreClearedWithoutACommitOfTheirOwn()
+    {
+        IssuingDesk desk;
+        const QSqlDatabase db = desk.session().database.connection();
+        issue::Expedicion *screen = desk.fill();
+        const QString first = control<QLabel>(screen, "Label2")->text();
+        desk.grabar(screen);
+        QCOMPARE(store::pendingDocuments(db), QStringList { first });
+        desk.fill();
+        const QString second = control<QLabel>(screen, "Label2")->text();
+        desk.grabar(screen);
+        QCOMPARE(store::pendingDocuments(db), QStringList { second });
+
+        // As a program stopped before closing its screen leaves it: the mark of a document in place.
+        const QString document = desk.folder.file(QStringLiteral("pdf/") + second + QStringLiteral(".pdf"));
+        const QString placedHash = store::fileSha256(document);
+        auto acts = [&] { return desk.folder.scalar(QStringLiteral("SELECT count(*) FROM registro_actos")).toInt(); };
+        const int actsBefore = acts();
+        QCOMPARE(issue::remakeDocumentsAtStart(desk.session().database, desk.folder.path()), QString());
+        QVERIFY(store::pendingDocuments(db).isEmpty());
+        QCOMPARE(store::fileSha256(document), placedHash);
+        QCOMPARE(acts(), actsBefore);
+
+        // A file in place that its act does not describe is made again.
+        QVERIFY(store::markDocumentPending(db, first, nullptr));
+        const QString firstDocument = desk.folder.file(QStringLiteral("pdf/") + first + QStringLiteral(".pdf"));
+        QVERIFY(QFile::remove(firstDocument) && QFile::copy(document, firstDocument));
+        QCOMPARE(issue::remakeDocumentsAtStart(desk.session().database, desk.folder.path()), QString());
+        QVERIFY(store::pendingDocuments(db).isEmpty());
+        QCOMPARE(acts(), actsBefore + 1);
+        QCOMPARE(decodeQrOnPdf(firstDocument, desk.folder.path()),
+                 QStringLiteral("https://") + kTestHost + QStringLiteral("/zolb/") + first + QStringLiteral(".pdf"));
+
+        // Closing the screen clears the last save's mark.
+        desk.fill();
+        desk.grabar(screen);
+        QCOMPARE(store::pendingDocuments(db).size(), 1);
+        QPointer<issue::Expedicion> closing = screen;
+        desk.window.closeScreen(ScreenId::Expedicion);
+        QTRY_VERIFY(!closing); // a closed screen goes once the event loop runs
+        QVERIFY(store::pendingDocuments(db).isEmpty());
     }
 
     // The counter's edges: the number shown is the number stored.
