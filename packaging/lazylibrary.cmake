@@ -151,6 +151,14 @@ __attribute__((visibility(\"hidden\"))) void *${prefix}_resolve(unsigned long in
     pthread_once(&once, load);
     return ${prefix}_table[index];
 }
+/* ZOLB_CARGAR_BIBLIOTECAS=1 opens the library at start, so a test sees that it and every function
+   the program may call into are there. */
+__attribute__((constructor)) static void load_when_asked(void)
+{
+    const char *asked = getenv(\"ZOLB_CARGAR_BIBLIOTECAS\");
+    if (asked && asked[0] == '1')
+        pthread_once(&once, load);
+}
 ")
   # Rewritten only when changed, so a new configure does not rebuild them.
   file(COPY_FILE ${dir}/${id}.s.new ${dir}/${id}.s ONLY_IF_DIFFERENT)

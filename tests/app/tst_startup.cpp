@@ -11,9 +11,11 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private:
-    static void start(QProcess &program, const QString &ruta)
+    static void start(QProcess &program, const QString &ruta, const QString &loadAll = QString())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!loadAll.isEmpty())
+            environment.insert(QStringLiteral("ZOLB_CARGAR_BIBLIOTECAS"), loadAll);
         environment.insert(QStringLiteral("ZOLB_RUTA"), ruta);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(environment);
@@ -28,6 +30,35 @@ private:
     }
 
 private slots:
+    // The libraries for documents, printing and signing open on their first use, not at start; asked
+    // to, the program opens them all at once, which shows that each one and every function it may
+    // call into are there.
+    void documentLibrariesOpenOnFirstUse_data()
+    {
+        QTest::addColumn<QString>("loadAll");
+        QTest::newRow("a plain start") << QString();
+        QTest::newRow("every library asked for") << QStringLiteral("1");
+    }
+    void documentLibrariesOpenOnFirstUse()
+    {
+        QFETCH(QString, loadAll);
+#ifndef ZOLB_LAZY_LIBRARIES
+        QSKIP("this build links the document libraries at start");
+#endif
+        QTemporaryDir dir;
+        QProcess program;
+        start(program, dir.path(), loadAll);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("zolb.mdb"))), 10000);
+        QTest::qWait(300);
+        QCOMPARE(program.state(), QProcess::Running);
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        stop(program);
+        for (const char *library : { "libpoppler-qt6", "libzbar", "libcurl", "libQt6PrintSupport", "libcups" })
+            QVERIFY2(mapped.contains(library) == !loadAll.isEmpty(), library);
+    }
+
     void emptyFolderGetsTheDatabase()
     {
         QTemporaryDir dir;
