@@ -259,9 +259,13 @@ private slots:
 
         const QString host = kTestHost;
         const QString address = QStringLiteral("https://") + host + QStringLiteral("/zolb/") + number + QStringLiteral(".pdf");
-        QFile batch(desk.folder.file(QStringLiteral("generaqr.bat")));
-        QVERIFY(batch.open(QIODevice::ReadOnly));
-        QCOMPARE(batch.readAll(), (QStringLiteral("qrcode.exe -o QR.png -s 5 -l H ") + address + QStringLiteral("\r\n")).toUtf8());
+        // The copies of the code are written while the operator goes on.
+        const QByteArray line = (QStringLiteral("qrcode.exe -o QR.png -s 5 -l H ") + address + QStringLiteral("\r\n")).toUtf8();
+        auto batch = [&] {
+            QFile file(desk.folder.file(QStringLiteral("generaqr.bat")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTRY_COMPARE(batch(), line);
 
         const QString pdf = desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf"));
         QVERIFY(QFile::exists(pdf));
