@@ -79,7 +79,23 @@ QFont PageFonts::font(const QString &family, double points)
 
 double PageFonts::width(const QString &line, const QString &family, double points)
 {
-    return toMm(metrics(family, points).horizontalAdvance(line));
+    // Without kerning and shaping a line is as wide as its characters one by one: each character's
+    // advance is measured once per font, where laying out the whole line shaped it every time.
+    // Control characters, combining marks and characters outside the basic plane take the long way.
+    const QFontMetricsF &fontMetrics = metrics(family, points);
+    thread_local QHash<std::pair<QString, double>, QHash<char16_t, double>> advances;
+    QHash<char16_t, double> &known = advances[std::pair<QString, double>(family, points)];
+    double dots = 0;
+    for (const QChar c : line) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x300 && code < 0x370) || c.isSurrogate() || c.category() == QChar::Mark_NonSpacing)
+            return toMm(fontMetrics.horizontalAdvance(line));
+        auto found = known.constFind(code);
+        if (found == known.constEnd())
+            found = known.insert(code, fontMetrics.horizontalAdvance(QString(c)));
+        dots += *found;
+    }
+    return toMm(dots);
 }
 
 double PageFonts::lineHeight(const QString &family, double points)

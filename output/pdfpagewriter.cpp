@@ -677,7 +677,8 @@ QByteArray PdfPageWriter::documentBytes() const
     if (!imageResources.isEmpty())
         out.append(" /XObject << ").append(imageResources).append(">>");
     out.append(" >> /Contents 4 0 R >>\nendobj\n");
-    stream(4, "/Filter /FlateDecode", flate(m_content));
+    // The page's text compresses nearly as well at a low level, in a third of the time.
+    stream(4, "/Filter /FlateDecode", flate(m_content, 2));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QByteArray date = "(D:" + now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z)";
     begin(5);

@@ -3,6 +3,8 @@
 #include "output/recordingdevice.h"
 #include "samplepage.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +77,38 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(test::writePagePictures(m_dir.path()));
+    }
+
+    // A line is measured character by character; it must come out exactly as wide as the font lays
+    // out the whole line, or the page would wrap and fit differently than it draws.
+    void textWidthsAreTheWholeLinesWidths_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<QString>("line");
+        const QStringList lines {
+            QStringLiteral("TRANSPORTES LA SABANA S.A.S. - NIT 900.123.456-7"),
+            QStringLiteral("Año: 2026, ruta BOGOTÁ - CHÍA - ZIPAQUIRÁ; señor Núñez (C.C. 80.000.001)"),
+            QStringLiteral("fi fl ffi  AV WA To 1/2 ½ € • “comillas” ‘simples’"),
+            QStringLiteral("e\u0301 combinada, tab\tdentro, 𝐀 fuera del plano básico"),
+            QString(),
+        };
+        for (const auto &[family, points] : { std::pair(QStringLiteral("Arial"), 10.0), std::pair(QStringLiteral("Arial"), 7.5),
+                                              std::pair(QStringLiteral("Verdana"), 8.0) })
+            for (const QString &line : lines)
+                QTest::addRow("%s %.1f: %s", qPrintable(family), points, qPrintable(line.left(12))) << family << points << line;
+    }
+    void textWidthsAreTheWholeLinesWidths()
+    {
+        QFETCH(QString, family);
+        QFETCH(double, points);
+        QFETCH(QString, line);
+        QImage reference(1, 1, QImage::Format_RGB32);
+        reference.setDotsPerMeterX(qRound(1200 / 25.4 * 1000));
+        reference.setDotsPerMeterY(qRound(1200 / 25.4 * 1000));
+        const double whole = QFontMetricsF(PageFonts::font(family, points), &reference).horizontalAdvance(line) * 25.4 / 1200;
+        for (int twice = 0; twice < 2; ++twice) // measured, then from what was learnt
+            QCOMPARE(PageFonts::width(line, family, points), whole);
     }
 
     void titles_data()
