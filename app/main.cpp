@@ -66,6 +66,7 @@ int main(int argc, char *argv[])
         prompter.message(nullptr, problem, zolb::MessageIcon::Critical);
         return 2;
     }
+    zolb::WindowPictures pictures = zolb::WindowPictures::readFrom(folder.ruta, zolb::MainWindow::pictureFiles());
     zolb::Session session;
     session.ruta = folder.ruta;
     session.prompter = &prompter;
@@ -81,7 +82,7 @@ int main(int argc, char *argv[])
     if (opened.status == zolb::store::OpenStatus::Created)
         zolb::output::InstallationSettings::writeDefaultsIfMissing(session.ruta);
 
-    zolb::MainWindow window(session);
+    zolb::MainWindow window(session, std::move(pictures));
     session.screens = &window;
     zolb::registerScreens(window);
     window.setDatabaseAvailable(opened.usable());

@@ -59,7 +59,20 @@ bool needsDatabase(ScreenId id)
 
 } // namespace
 
+QStringList MainWindow::pictureFiles()
+{
+    QStringList files { QStringLiteral("fondo1.jpg") };
+    for (const ToolbarButton &button : kButtons)
+        files.append(QLatin1String(button.icon));
+    return files;
+}
+
 MainWindow::MainWindow(Session &session, QWidget *parent)
+    : MainWindow(session, WindowPictures::readFrom(session.ruta, pictureFiles()), parent)
+{
+}
+
+MainWindow::MainWindow(Session &session, WindowPictures pictures, QWidget *parent)
     : QMainWindow(parent)
     , m_session(session)
 {
@@ -68,6 +81,21 @@ MainWindow::MainWindow(Session &session, QWidget *parent)
     resizeToDesign();
     createWorkspace();
     createToolBar();
+    showPictures(pictures);
+}
+
+void MainWindow::showPictures(WindowPictures &pictures)
+{
+    // A missing or unreadable background leaves the workspace colour.
+    if (const QList<QImage> background = pictures.images(QStringLiteral("fondo1.jpg")); !background.isEmpty())
+        m_mdiArea->setBackground(QPixmap::fromImage(background.first()));
+    // A missing or unreadable icon file gives a button without a picture.
+    for (const ToolbarButton &button : kButtons) {
+        QIcon icon;
+        for (const QImage &image : pictures.images(QLatin1String(button.icon)))
+            icon.addPixmap(QPixmap::fromImage(image));
+        m_positionActions.value(button.position)->setIcon(icon);
+    }
 }
 
 int MainWindow::twips(int value) const
@@ -95,10 +123,6 @@ void MainWindow::createWorkspace()
     m_mdiArea = new QMdiArea(central);
     m_mdiArea->setObjectName(QStringLiteral("MDIForm"));
     m_mdiArea->setBackground(palette().brush(QPalette::Dark));
-    // A missing or unreadable background leaves the workspace colour.
-    const QPixmap background(m_session.file(QStringLiteral("fondo1.jpg")));
-    if (!background.isNull())
-        m_mdiArea->setBackground(background);
     layout->addWidget(m_mdiArea);
     setCentralWidget(central);
 }
@@ -120,11 +144,7 @@ void MainWindow::createToolBar()
             m_toolBar->addSeparator();
             continue;
         }
-        // A missing or unreadable icon file gives a button without a picture.
-        QIcon icon(m_session.file(QLatin1String(button->icon)));
-        if (icon.availableSizes().isEmpty())
-            icon = QIcon();
-        auto *action = m_toolBar->addAction(icon, QString());
+        auto *action = m_toolBar->addAction(QString()); // its icon comes with the pictures
         action->setObjectName(QStringLiteral("Toolbar1(%1)").arg(position));
         action->setToolTip(QLatin1String(button->tooltip));
         action->setIconText(QLatin1String(button->tooltip));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/screenhost.h"
+#include "app/windowpictures.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -27,6 +28,10 @@ public:
     using ScreenFactory = std::function<QWidget *(Session &)>;
 
     explicit MainWindow(Session &session, QWidget *parent = nullptr);
+    // With its pictures already being read, from the start of the program.
+    MainWindow(Session &session, WindowPictures pictures, QWidget *parent = nullptr);
+    // The program folder's pictures it shows: the workspace's background and the toolbar's icons.
+    static QStringList pictureFiles();
 
     void registerScreen(ScreenId id, ScreenFactory factory);
     // Without a database only the screens that need none can be opened.
@@ -55,6 +60,7 @@ private:
     void resizeToDesign();
     void createWorkspace();
     void createToolBar();
+    void showPictures(WindowPictures &pictures);
     int twips(int value) const;
 
     Session &m_session;

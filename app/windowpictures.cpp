@@ -1,0 +1,40 @@
+#include "app/windowpictures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace zolb {
+
+WindowPictures WindowPictures::readFrom(const QString &ruta, const QStringList &files)
+{
+    WindowPictures pictures;
+    pictures.m_read = std::async(std::launch::async, [ruta, files] {
+        QHash<QString, QList<QImage>> read;
+        for (const QString &file : files) {
+            const QString path = QDir(ruta).filePath(file);
+            // A missing file is not handed to a reader, which would load every picture format to find out.
+            if (!QFileInfo(path).isFile())
+                continue;
+            QImageReader reader(path);
+            QList<QImage> images;
+            do {
+                const QImage image = reader.read();
+                if (!image.isNull())
+                    images.append(image);
+            } while (reader.jumpToNextImage());
+            read.insert(file, images);
+        }
+        return read;
+    }).share();
+    return pictures;
+}
+
+QList<QImage> WindowPictures::images(const QString &file)
+{
+    if (!m_read.valid())
+        return {};
+    return m_read.get().value(file);
+}
+
+} // namespace zolb
