@@ -13,9 +13,11 @@
 #include "store/serverdatabase.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QTextStream>
 #include <QTimer>
 
+#include <future>
 #include <memory>
 
 namespace {
@@ -57,6 +59,9 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZOLB"));
     zolb::applyScreenStyle();
+    // The system's fonts are looked up on a thread of their own while the program opens its store:
+    // the window's first text waited for them.
+    std::future<void> fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
 
     zolb::MessageBoxPrompter prompter;
     const zolb::ProgramFolderChoice folder = zolb::chooseProgramFolder();

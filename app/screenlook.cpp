@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QIcon>
 #include <QPainter>
+#include <QPolygonF>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -51,6 +53,26 @@ public:
             break;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    // The toolbar's overflow arrow, drawn here: Fusion reads it from a picture file, and the first
+    // picture read loads every picture format's plugin while the main window is being built.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        QPixmap arrow(8, 8);
+        arrow.fill(Qt::transparent);
+        QPainter painter(&arrow);
+        painter.setPen(QPen(option ? option->palette.color(QPalette::WindowText) : QColor(Qt::black), 1.5));
+        const bool across = icon == SP_ToolBarHorizontalExtensionButton;
+        for (const int offset : { 0, 4 }) {
+            if (across)
+                painter.drawPolyline(QPolygonF({ QPointF(offset + 1, 1), QPointF(offset + 3.5, 4), QPointF(offset + 1, 7) }));
+            else
+                painter.drawPolyline(QPolygonF({ QPointF(1, offset + 1), QPointF(4, offset + 3.5), QPointF(7, offset + 1) }));
+        }
+        return QIcon(arrow);
     }
 };
 

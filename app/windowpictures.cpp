@@ -1,5 +1,7 @@
 #include "app/windowpictures.h"
 
+#include "app/largepicture.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -16,6 +18,13 @@ WindowPictures WindowPictures::readFrom(const QString &ruta, const QStringList &
             // A missing file is not handed to a reader, which would load every picture format to find out.
             if (!QFileInfo(path).isFile())
                 continue;
+            // A large JPEG is decoded into memory mapped in large pages, which it fills far sooner.
+            if (file.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)) {
+                if (QImage image = readLargeJpeg(path); !image.isNull()) {
+                    read.insert(file, { image });
+                    continue;
+                }
+            }
             QImageReader reader(path);
             QList<QImage> images;
             do {

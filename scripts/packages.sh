@@ -5,7 +5,7 @@ ZOLB_PACKAGES=(
   libqrencode-dev libcurl4-openssl-dev
   libpoppler-qt6-dev libzbar-dev
   libpodofo-dev libssl-dev
-  libcups2-dev
+  libcups2-dev libjpeg-dev
   fonts-liberation fonts-dejavu-core
   libxcb1-dev dpkg-dev
 )

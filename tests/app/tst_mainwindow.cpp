@@ -1,9 +1,14 @@
 #include "app/defaultpictures.h"
+#include "app/largepicture.h"
 #include "app/mainwindow.h"
 #include "support/testfolder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +37,67 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // The workspace's background is decoded straight by libjpeg: it must come out as Qt reads it, and
+    // whatever it does not take (other colour models, damaged or foreign files) goes to Qt's reader.
+    void largePicturesReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readDirectly");
+        QImage colour(300, 200, QImage::Format_RGB32);
+        for (int y = 0; y < colour.height(); ++y)
+            for (int x = 0; x < colour.width(); ++x)
+                colour.setPixel(x, y, qRgb(x % 256, (y * 3) % 256, (x * y) % 256));
+        auto encoded = [](const QImage &image, int quality = 90) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "JPG", quality);
+            return bytes;
+        };
+        const QByteArray jpeg = encoded(colour);
+        QTest::newRow("colour") << jpeg << true;
+        QTest::newRow("grey") << encoded(colour.convertToFormat(QImage::Format_Grayscale8)) << true;
+        QTest::newRow("cut in half") << jpeg.left(jpeg.size() / 2) << true;
+        QTest::newRow("header only") << jpeg.left(200) << false;
+        QTest::newRow("a PNG named .jpg") << [&] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            colour.save(&buffer, "PNG");
+            return bytes;
+        }() << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void largePicturesReadAsQtReadsThem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readDirectly);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fondo1.jpg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        const QImage direct = readLargeJpeg(path);
+        QCOMPARE(!direct.isNull(), readDirectly);
+        const QImage byQt = QImageReader(path).read();
+        if (readDirectly && !byQt.isNull()) {
+            QCOMPARE(direct.size(), byQt.size());
+            QCOMPARE(direct, byQt.convertToFormat(QImage::Format_RGB32));
+        }
+
+        // The window shows what either reader made of it, and a file neither reads leaves the colour.
+        test::TestFolder folder;
+        QVERIFY(QFile::copy(path, folder.file(QStringLiteral("fondo1.jpg"))));
+        MainWindow window(folder.session);
+        const QImage shown = window.mdiArea()->background().textureImage();
+        const QImage expected = readDirectly ? direct : byQt;
+        QCOMPARE(shown.isNull(), expected.isNull());
+        if (!expected.isNull())
+            QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    }
+
     void toolbarHasItsPositionsTooltipsAndIcons()
     {
         test::TestFolder folder(test::TestFolder::WithPictures);
