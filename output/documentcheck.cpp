@@ -207,8 +207,13 @@ QString DocumentCheck::structureProblem(const QByteArray &bytes)
 
 namespace {
 
-// The file's bytes, provided it is a whole PDF; otherwise why not.
-DocumentCheckResult readWhole(const QString &pdfPath, QByteArray *bytes)
+// The one page of a whole PDF file, or why it cannot be had.
+struct OpenedPage {
+    std::unique_ptr<Poppler::Document> document;
+    std::unique_ptr<Poppler::Page> page;
+};
+
+DocumentCheckResult openWholePage(const QString &pdfPath, OpenedPage *opened)
 {
     QFile file(pdfPath);
     if (!file.exists())
@@ -216,30 +221,23 @@ DocumentCheckResult readWhole(const QString &pdfPath, QByteArray *bytes)
     if (!file.open(QIODevice::ReadOnly))
         return problem(DocumentProblem::Missing,
                        QStringLiteral("No se pudo leer el archivo %1: %2.").arg(shown(pdfPath), file.errorString()));
-    *bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     // Poppler mends broken files silently, so the structure is looked at first.
-    const QString broken = DocumentCheck::structureProblem(*bytes);
+    const QString broken = DocumentCheck::structureProblem(bytes);
     if (!broken.isEmpty())
         return problem(DocumentProblem::Incomplete,
                        QStringLiteral("El archivo %1 no es un PDF completo: %2.").arg(shown(pdfPath), broken));
-    return {};
-}
-
-// Its one page, or why it has none.
-DocumentCheckResult openPage(const QString &pdfPath, const QByteArray &bytes, std::unique_ptr<Poppler::Document> *document,
-                             std::unique_ptr<Poppler::Page> *page)
-{
-    *document = Poppler::Document::loadFromData(bytes);
-    if (!*document || (*document)->isLocked())
+    opened->document = Poppler::Document::loadFromData(bytes);
+    if (!opened->document || opened->document->isLocked())
         return problem(DocumentProblem::DoesNotOpen,
                        QStringLiteral("El archivo %1 no se puede abrir como PDF.").arg(shown(pdfPath)));
-    if ((*document)->numPages() != 1)
+    if (opened->document->numPages() != 1)
         return problem(DocumentProblem::DoesNotOpen,
                        QStringLiteral("El archivo %1 tiene %2 páginas; un extracto tiene una.")
                            .arg(shown(pdfPath))
-                           .arg((*document)->numPages()));
-    *page = (*document)->page(0);
-    if (!*page)
+                           .arg(opened->document->numPages()));
+    opened->page = opened->document->page(0);
+    if (!opened->page)
         return problem(DocumentProblem::DoesNotOpen,
                        QStringLiteral("La página del archivo %1 no se puede abrir.").arg(shown(pdfPath)));
     return {};
@@ -249,16 +247,12 @@ DocumentCheckResult openPage(const QString &pdfPath, const QByteArray &bytes, st
 
 DocumentCheckResult DocumentCheck::checkPage(const QString &pdfPath, const QString &number) const
 {
-    QByteArray bytes;
-    if (DocumentCheckResult read = readWhole(pdfPath, &bytes); !read)
-        return read;
-    std::unique_ptr<Poppler::Document> document;
-    std::unique_ptr<Poppler::Page> page;
-    if (DocumentCheckResult opened = openPage(pdfPath, bytes, &document, &page); !opened)
-        return opened;
+    OpenedPage opened;
+    if (DocumentCheckResult unopened = openWholePage(pdfPath, &opened); !unopened)
+        return unopened;
     const QString wanted = number.trimmed();
     // The page's words one by one: the raw-order text of this poppler drops words at random.
-    for (const std::unique_ptr<Poppler::TextBox> &word : page->textList()) {
+    for (const std::unique_ptr<Poppler::TextBox> &word : opened.page->textList()) {
         if (!wanted.isEmpty() && word->text().contains(wanted))
             return {};
     }
@@ -268,27 +262,23 @@ DocumentCheckResult DocumentCheck::checkPage(const QString &pdfPath, const QStri
 
 DocumentCheckResult DocumentCheck::checkCode(const QString &pdfPath, const QString &address) const
 {
-    QByteArray bytes;
-    if (DocumentCheckResult read = readWhole(pdfPath, &bytes); !read)
-        return read;
-    std::unique_ptr<Poppler::Document> document;
-    std::unique_ptr<Poppler::Page> page;
-    if (DocumentCheckResult opened = openPage(pdfPath, bytes, &document, &page); !opened)
-        return opened;
+    OpenedPage opened;
+    if (DocumentCheckResult unopened = openWholePage(pdfPath, &opened); !unopened)
+        return unopened;
     // Only the header's corner is drawn, first coarse, then finer; the whole page only when the code
     // is not where the page puts it.
     const QRectF area = qrArea().adjusted(-kQrSlack, -kQrSlack, kQrSlack, kQrSlack);
     QStringList found;
     for (const double dpi : { kRegionDpi, kFineRegionDpi }) {
         const double pixelsPerMm = dpi / kMmPerInch;
-        found = m_reader->scanner.scan(page->renderToImage(
+        found = m_reader->scanner.scan(opened.page->renderToImage(
             dpi, dpi, qRound(area.x() * pixelsPerMm), qRound(area.y() * pixelsPerMm),
             qRound(area.width() * pixelsPerMm), qRound(area.height() * pixelsPerMm)));
         if (!found.isEmpty())
             break;
     }
     if (found.isEmpty())
-        found = m_reader->scanner.scan(page->renderToImage(kPageDpi, kPageDpi));
+        found = m_reader->scanner.scan(opened.page->renderToImage(kPageDpi, kPageDpi));
     if (found.isEmpty())
         return problem(DocumentProblem::QrUnreadable,
                        QStringLiteral("El código QR del archivo %1 no se puede leer.").arg(shown(pdfPath)));
