@@ -47,11 +47,11 @@ private slots:
         for (int y = 0; y < colour.height(); ++y)
             for (int x = 0; x < colour.width(); ++x)
                 colour.setPixel(x, y, qRgb(x % 256, (y * 3) % 256, (x * y) % 256));
-        auto encoded = [](const QImage &image, int quality = 90) {
+        auto encoded = [](const QImage &image, const char *format = "JPG") {
             QByteArray bytes;
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "JPG", quality);
+            image.save(&buffer, format);
             return bytes;
         };
         const QByteArray jpeg = encoded(colour);
@@ -59,13 +59,7 @@ private slots:
         QTest::newRow("grey") << encoded(colour.convertToFormat(QImage::Format_Grayscale8)) << true;
         QTest::newRow("cut in half") << jpeg.left(jpeg.size() / 2) << true;
         QTest::newRow("header only") << jpeg.left(200) << false;
-        QTest::newRow("a PNG named .jpg") << [&] {
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            colour.save(&buffer, "PNG");
-            return bytes;
-        }() << false;
+        QTest::newRow("a PNG named .jpg") << encoded(colour, "PNG") << false;
         QTest::newRow("empty") << QByteArray() << false;
     }
     void largePicturesReadAsQtReadsThem()
