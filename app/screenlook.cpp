@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QIcon>
@@ -18,6 +19,16 @@
 namespace zolb {
 
 namespace {
+
+// A one-pixel outline as four filled strips: a tall rectangle drawn with a pen is filled span by
+// span, which Qt hands to its thread pool, and waking the pool costs more than the drawing.
+void drawOutline(QPainter *painter, const QRect &r, const QColor &colour)
+{
+    painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), colour);
+    painter->fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), colour);
+    painter->fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), colour);
+}
 
 class ScreenStyle final : public QProxyStyle
 {
@@ -41,14 +52,16 @@ public:
             const bool focused = option->state.testFlag(State_HasFocus) && option->state.testFlag(State_Enabled);
             const QColor outline = focused ? option->palette.highlight().color().darker(125)
                                            : option->palette.window().color().darker(140);
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing, false);
-            painter->setPen(outline);
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-            painter->restore();
+            drawOutline(painter, option->rect, outline);
             return;
         }
+        case PE_Frame:
+            // The frame of a text area or a grid: Fusion's colour, drawn in strips.
+            if (qobject_cast<const QAbstractScrollArea *>(widget)) {
+                drawOutline(painter, option->rect, option->palette.window().color().darker(140).lighter(108));
+                return;
+            }
+            break;
         default:
             break;
         }

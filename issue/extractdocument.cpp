@@ -93,18 +93,22 @@ bool ExtractDocument::complete()
 {
     if (m_completed)
         return true;
-    if (!m_pdf || !m_synced.valid())
+    if (!m_pdf)
         return false;
     const output::DocumentCheckResult page = m_checked
         ? m_check.checkPage(m_pdf->scratchPath(), QFileInfo(m_path).completeBaseName())
         : output::DocumentCheckResult {};
-    const bool synced = m_synced.get();
-    if (!synced)
-        return fail(m_pdf->errorString());
     if (!page)
         return defective(page);
     m_completed = true;
     return true;
+}
+
+bool ExtractDocument::written()
+{
+    if (m_synced.valid() && !m_synced.get())
+        return fail(m_pdf->errorString());
+    return m_pdf != nullptr;
 }
 
 bool ExtractDocument::codeConfirmed()
@@ -124,7 +128,7 @@ bool ExtractDocument::defective(const output::DocumentCheckResult &check)
 
 bool ExtractDocument::place()
 {
-    if (!m_pdf || !complete() || !codeConfirmed())
+    if (!m_pdf || !complete() || !written() || !codeConfirmed())
         return false;
     const bool placed = m_pdf->place();
     if (!placed)

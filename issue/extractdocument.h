@@ -16,10 +16,10 @@ namespace zolb::issue {
 // The archived document of one extract, pdf/<number>.pdf: the issue-time page drawn from the
 // extract's values, the company and the pictures of the program folder. It is made in steps
 // around the store's commit: begin() draws it into a scratch file and has it written through to
-// the disk and checked; complete() waits for the disk and for the first half of the check (a whole
-// PDF that opens and shows its number), which the commit waits for; place() waits for the second
-// half (its QR code drawn and decoded) and then gives it its name. A document that was never placed
-// leaves no file.
+// the disk and its QR code drawn and decoded, on threads of their own; complete() reads it back as
+// a whole PDF that opens and shows its number, which the commit waits for; place() waits for the
+// disk and the code, and only then gives it its name. A document that was never placed leaves no
+// file.
 class ExtractDocument
 {
 public:
@@ -36,18 +36,19 @@ public:
     // placed. False with message().
     bool prepare(const output::DatosExtracto &page, const QString &address)
     {
-        return begin(page, address) && complete() && codeConfirmed();
+        return begin(page, address) && complete() && written() && codeConfirmed();
     }
     // The steps of prepare(), so that a save writes its statements and commits meanwhile: begin()
-    // draws the document, ends it and hashes it, then has it written through to the disk and checked
-    // on other threads; complete() waits for the disk and the page's half of the check;
-    // codeConfirmed() for the QR code's half. False with message(); sha256() is known after begin().
-    // The page's half runs on the thread that calls complete().
+    // draws the document, ends it and hashes it, then has it written through to the disk and its
+    // code checked on other threads; complete() reads the page back (on the calling thread): a whole
+    // PDF with one page that shows its number; written() waits for the disk; codeConfirmed() for the
+    // QR code's half of the check. False with message(); sha256() is known after begin().
     bool begin(const output::DatosExtracto &page, const QString &address);
     bool complete();
+    bool written();
     bool codeConfirmed();
-    // Once completed; waits for the code's half of the check. False with message(); the scratch file
-    // is gone either way.
+    // Once completed, written and its code confirmed. False with message(); the scratch file is gone
+    // either way.
     bool place();
     void discard();
 

@@ -50,10 +50,10 @@ std::future<void> writeCodeCopies(const QString &ruta, const output::QrResult &q
     });
 }
 
-// The commit waits for the document on disk, whole, opening with one page that shows its number: a
-// document found wanting there stores nothing. Its QR code is drawn and decoded meanwhile, and the
-// rename waits for that. The copies of its code wait for the commit too, so they never show a number
-// that was not stored.
+// The commit waits for the document read back whole, opening with one page that shows its number: a
+// document found wanting there stores nothing. It is written through to the disk and its QR code
+// drawn and decoded meanwhile, and the rename waits for both. The copies of its code wait for the
+// commit too, so they never show a number that was not stored.
 ExtractSaver::CommitGate documentGate(ExtractDocument &document)
 {
     return [&document] {
@@ -359,8 +359,9 @@ void ExtractSave::finish(const output::DatosExtracto &page, const output::QrResu
         if (session.printers && session.printers->hasInstalledPdfPrinter())
             output::DrawingRuns(session, &m_screen).imprimir2(page);
     } else {
-        // The code's half of the check runs beside the commit: a code found wanting then leaves the
-        // extract stored without its document, as a disk that refuses the rename does.
+        // The disk's write-through and the code's half of the check run beside the commit: a code found
+        // wanting or a disk that fails then leaves the extract stored without its document, as a
+        // refused rename does.
         const QString advice = document.foundDefective()
             ? QStringLiteral("El programa hará el documento de nuevo al volver a iniciarse, o ejecute "
                              "\"zolb --verificar --reparar\".")
