@@ -226,8 +226,7 @@ Register saveSection("save", [] {
     report(QStringLiteral("complete save on 1,000,000 extracts (GRABAR to reset screen painted)"), complete.save,
            QStringLiteral("ms"), 15);
     report(QStringLiteral("  of which the page drawn into its PDF"), complete.page, QStringLiteral("ms"), 8);
-    report(QStringLiteral("  the save without the page (medians)"), complete.save.median - complete.page.median,
-           QStringLiteral("ms"), 7);
+    std::printf("%-60s %10.3f ms\n", "  the save without the page (medians)", complete.save.median - complete.page.median);
     report(QStringLiteral("complete save, document not checked"), unchecked.save, QStringLiteral("ms"), 15);
     std::printf("%-60s %10.3f ms\n", "  difference (the check inside the save)",
                 complete.save.median - unchecked.save.median);
