@@ -56,14 +56,8 @@ bool documentInPlace(const store::Database &database, const QString &ruta, const
     const QString path = ExtractDocument::documentPath(ruta, nzolb);
     if (!QFileInfo(path).isFile())
         return false;
-    const std::optional<QList<store::ActEntry>> acts = store::actsOf(database.connection(), nzolb);
-    if (!acts)
-        return false;
-    for (auto act = acts->crbegin(); act != acts->crend(); ++act) {
-        if (act->nzolb == nzolb && !act->sha256Pdf.isEmpty())
-            return act->sha256Pdf == store::fileSha256(path);
-    }
-    return false;
+    const QString recorded = store::lastDocumentHash(database.connection(), nzolb);
+    return !recorded.isEmpty() && recorded == store::fileSha256(path);
 }
 
 } // namespace

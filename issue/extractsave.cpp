@@ -63,8 +63,8 @@ ExtractSaver::CommitGate documentGate(ExtractDocument &document)
     };
 }
 
-// What stopped a save that the store did not take. The document is made before the store is asked, so
-// a document that failed meanwhile (a full disk stops both) is the cause the operator reads.
+// What stopped a save that the store did not take. The document is read back before the commit, so a
+// document found wanting there is the cause the operator reads.
 QString failureOf(ExtractDocument &document, const ExtractSaver &saver)
 {
     if (!document.complete())

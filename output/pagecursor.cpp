@@ -87,4 +87,20 @@ void MeasuredPageDevice::fontChanged()
     m_lineHeight = PageFonts::lineHeight(fontFamily(), fontSize());
 }
 
+bool MeasuredPageDevice::refused()
+{
+    // The run stops here; its next document tries the device afresh.
+    m_beginRefused = false;
+    resetCursor();
+    return false;
+}
+
+bool MeasuredPageDevice::endUnbegunDocument()
+{
+    const bool wasRefused = m_beginRefused;
+    m_beginRefused = false;
+    resetCursor();
+    return !wasRefused;
+}
+
 } // namespace zolb::output

@@ -68,10 +68,24 @@ protected:
     void fontChanged() override;
     double ascent() const { return m_ascent; } // mm, current font
 
+    // A device that refused to begin a document draws nothing more of it: each drawing call stops
+    // with refused(), and the document's end reports the refusal. The next document tries afresh.
+    bool beginRefused() const { return m_beginRefused; }
+    bool refuseBegin()
+    {
+        m_beginRefused = true;
+        return false;
+    }
+    bool refused();
+    // Ends a document that never began: nothing is output, and only a refused one is an error.
+    bool endUnbegunDocument();
+    void forgetRefusal() { m_beginRefused = false; }
+
 private:
     double m_ascent = 0;     // mm
     double m_lineHeight = 0; // mm
     QString m_error;
+    bool m_beginRefused = false;
 };
 
 } // namespace zolb::output

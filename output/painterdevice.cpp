@@ -61,7 +61,7 @@ bool PainterDevice::ensureDocument()
 {
     if (m_painter.isActive())
         return true;
-    if (m_failedBegin)
+    if (beginRefused())
         return false;
     QPagedPaintDevice *target = openTarget();
     if (target) {
@@ -75,10 +75,8 @@ bool PainterDevice::ensureDocument()
             target = nullptr;
         }
     }
-    if (!target) {
-        m_failedBegin = true;
-        return false;
-    }
+    if (!target)
+        return refuseBegin();
     m_current = target;
     m_dotsPerMmX = target->logicalDpiX() / kMmPerInch;
     m_dotsPerMmY = target->logicalDpiY() / kMmPerInch;
@@ -87,14 +85,6 @@ bool PainterDevice::ensureDocument()
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform);
     fontChanged();
     return true;
-}
-
-bool PainterDevice::refused()
-{
-    // The run stops here; its next document tries the device afresh.
-    m_failedBegin = false;
-    resetCursor();
-    return false;
 }
 
 void PainterDevice::fontChanged()
@@ -205,13 +195,8 @@ void PainterDevice::setPortrait()
 
 bool PainterDevice::endDocument()
 {
-    if (!m_painter.isActive()) {
-        const bool refused = m_failedBegin;
-        m_failedBegin = false;
-        resetCursor();
-        // Ending an empty document outputs nothing; a refused one is an error.
-        return !refused;
-    }
+    if (!m_painter.isActive())
+        return endUnbegunDocument();
     const bool ended = m_painter.end();
     const bool closed = closeTarget();
     m_current = nullptr;
@@ -226,7 +211,7 @@ void PainterDevice::abandonDocument()
     if (m_painter.isActive())
         discardDocument(m_painter);
     m_current = nullptr;
-    m_failedBegin = false;
+    forgetRefusal();
     resetCursor();
 }
 

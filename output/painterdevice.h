@@ -64,7 +64,6 @@ protected:
 
 private:
     bool ensureDocument();
-    bool refused();
     double toPixelsX(double mm) const { return mm * m_dotsPerMmX; }
     double toPixelsY(double mm) const { return mm * m_dotsPerMmY; }
 
@@ -83,7 +82,6 @@ private:
     bool m_portrait = false;
     double m_dotsPerMmX = 1;
     double m_dotsPerMmY = 1;
-    bool m_failedBegin = false;
 };
 
 } // namespace zolb::output

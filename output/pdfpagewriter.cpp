@@ -393,26 +393,16 @@ bool PdfPageWriter::ensureDocument()
 {
     if (m_active)
         return true;
-    if (m_failedBegin)
+    if (beginRefused())
         return false;
     m_current = openTarget();
-    if (!m_current) {
-        m_failedBegin = true;
-        return false;
-    }
+    if (!m_current)
+        return refuseBegin();
     m_active = true;
     // The thinnest line the output device can draw, ends and corners squared as on the painter.
     m_content = "0 w 2 J 2 j\n";
     fontChanged();
     return true;
-}
-
-bool PdfPageWriter::refused()
-{
-    // The run stops here; its next document tries the device afresh.
-    m_failedBegin = false;
-    resetCursor();
-    return false;
 }
 
 void PdfPageWriter::clearDocument()
@@ -761,13 +751,8 @@ QByteArray PdfPageWriter::documentBytes() const
 
 bool PdfPageWriter::endDocument()
 {
-    if (!m_active) {
-        const bool wasRefused = m_failedBegin;
-        m_failedBegin = false;
-        resetCursor();
-        // Ending an empty document outputs nothing; a refused one is an error.
-        return !wasRefused;
-    }
+    if (!m_active)
+        return endUnbegunDocument();
     const QByteArray bytes = documentBytes();
     bool written = m_current->write(bytes) == bytes.size();
     if (!written)
@@ -787,7 +772,7 @@ void PdfPageWriter::abandonDocument()
     if (m_active)
         discardTarget();
     clearDocument();
-    m_failedBegin = false;
+    forgetRefusal();
     resetCursor();
 }
 

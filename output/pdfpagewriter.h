@@ -72,7 +72,6 @@ private:
     };
 
     bool ensureDocument();
-    bool refused();
     void clearDocument();
     bool placeImage(const XObject &object, double x, double y, double width, double height);
     const XObject *imageObject(const QImage &picture);
@@ -81,7 +80,6 @@ private:
     QIODevice *m_target = nullptr;
     QIODevice *m_current = nullptr;
     bool m_active = false;
-    bool m_failedBegin = false;
     QString m_title;
     double m_pageHeight = 792; // points
     UsedFont *m_font = nullptr;

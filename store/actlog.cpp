@@ -213,6 +213,18 @@ std::optional<QList<ActEntry>> actsOf(const QSqlDatabase &db, const QString &nzo
     return entries;
 }
 
+QString lastDocumentHash(const QSqlDatabase &db, const QString &nzolb)
+{
+    const std::optional<QList<ActEntry>> acts = actsOf(db, nzolb);
+    if (!acts)
+        return {};
+    for (auto act = acts->crbegin(); act != acts->crend(); ++act) {
+        if (act->nzolb == nzolb && producesArchivedDocument(act->acto))
+            return act->sha256Pdf;
+    }
+    return {};
+}
+
 ChainCheck checkActChain(const QSqlDatabase &db)
 {
     ChainCheck check;

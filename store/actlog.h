@@ -56,6 +56,10 @@ bool recordAct(QSqlDatabase &db, ActKind kind, const QString &nzolb, const QStri
 // The acts on one extract, in the order they happened (the acts on every extract included).
 std::optional<QList<ActEntry>> actsOf(const QSqlDatabase &db, const QString &nzolb);
 
+// The PDF hash of the last act that made the extract's archived document (issue, modification or
+// publication); empty when none did or the record cannot be read.
+QString lastDocumentHash(const QSqlDatabase &db, const QString &nzolb);
+
 // The first place where the chain does not hold, or nothing when it holds throughout.
 struct ChainBreak {
     qint64 seq = 0;

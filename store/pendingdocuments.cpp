@@ -30,10 +30,7 @@ bool markDocumentPending(const QSqlDatabase &db, const QString &nzolb, QSqlError
 
 bool clearDocumentPending(const QSqlDatabase &db, const QString &nzolb)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("DELETE FROM documento_pendiente WHERE nzolb = ?"));
-    query.addBindValue(nzolb);
-    return query.exec();
+    return clearDocumentsPending(db, { nzolb }, nullptr);
 }
 
 bool clearDocumentsPending(const QSqlDatabase &db, const QStringList &numbers, QSqlError *error)
