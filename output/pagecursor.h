@@ -51,6 +51,24 @@ private:
 
 // A device that draws for real (a printer, a PDF file): its lines and widths are the page's own
 // measures, the same on every such device, and a failing operation drops the document it was on.
+// Calls place(start, end) for each run of non-blank characters of line, in order: the devices put a
+// text word by word, each where the page's measures of what comes before it say.
+template<typename Place>
+void forEachWord(const QString &line, Place &&place)
+{
+    qsizetype start = 0;
+    while (start < line.size()) {
+        while (start < line.size() && line.at(start).isSpace())
+            ++start;
+        qsizetype end = start;
+        while (end < line.size() && !line.at(end).isSpace())
+            ++end;
+        if (end > start)
+            place(start, end);
+        start = end;
+    }
+}
+
 class MeasuredPageDevice : public PageCursorDevice
 {
 public:

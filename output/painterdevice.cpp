@@ -121,21 +121,12 @@ void PainterDevice::putText(const QString &line, double paperX, double y, bool e
     // Without kerning or shaping a text is as wide as its pieces: each piece is measured once.
     double offset = 0;
     qsizetype measured = 0;
-    qsizetype start = 0;
-    while (start < line.size()) {
-        while (start < line.size() && line.at(start).isSpace())
-            ++start;
-        qsizetype end = start;
-        while (end < line.size() && !line.at(end).isSpace())
-            ++end;
-        if (end > start) {
-            if (start > measured)
-                offset += metrics.horizontalAdvance(QStringView(line).mid(measured, start - measured).toString());
-            measured = start;
-            m_painter.drawText(QPointF(toPixelsX(paperX) + offset, baseline), line.mid(start, end - start));
-        }
-        start = end;
-    }
+    forEachWord(line, [&](qsizetype start, qsizetype end) {
+        if (start > measured)
+            offset += metrics.horizontalAdvance(QStringView(line).mid(measured, start - measured).toString());
+        measured = start;
+        m_painter.drawText(QPointF(toPixelsX(paperX) + offset, baseline), line.mid(start, end - start));
+    });
 }
 
 bool PainterDevice::box(double x1, double y1, double x2, double y2)

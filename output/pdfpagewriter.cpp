@@ -443,37 +443,28 @@ void PdfPageWriter::putText(const QString &line, double paperX, double y, bool e
     PdfFontProgram &program = *m_font->program;
     const double baseline = m_pageHeight - (y + ascent()) * kPointsPerMm;
     // Each word at the place the page's measures give it, as on the painter devices.
-    qsizetype start = 0;
-    while (start < line.size()) {
-        while (start < line.size() && line.at(start).isSpace())
-            ++start;
-        qsizetype end = start;
-        while (end < line.size() && !line.at(end).isSpace())
-            ++end;
-        if (end > start) {
-            const double offset = start > 0 ? textWidth(line.left(start)) : 0;
-            QByteArray codes;
-            const QStringView word = QStringView(line).mid(start, end - start);
-            for (qsizetype i = 0; i < word.size();) {
-                char32_t code = word.at(i).unicode();
-                qsizetype length = 1;
-                if (word.at(i).isHighSurrogate() && i + 1 < word.size() && word.at(i + 1).isLowSurrogate()) {
-                    code = QChar::surrogateToUcs4(word.at(i), word.at(i + 1));
-                    length = 2;
-                }
-                const quint16 glyph = program.glyph(code);
-                m_font->glyphs.try_emplace(glyph, word.mid(i, length).toString());
-                codes.append(hex4(glyph));
-                i += length;
+    forEachWord(line, [&](qsizetype start, qsizetype end) {
+        const double offset = start > 0 ? textWidth(line.left(start)) : 0;
+        QByteArray codes;
+        const QStringView word = QStringView(line).mid(start, end - start);
+        for (qsizetype i = 0; i < word.size();) {
+            char32_t code = word.at(i).unicode();
+            qsizetype length = 1;
+            if (word.at(i).isHighSurrogate() && i + 1 < word.size() && word.at(i + 1).isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(word.at(i), word.at(i + 1));
+                length = 2;
             }
-            m_content.append("BT ").append(m_font->resource).append(' ');
-            appendNumber(m_content, fontSize());
-            m_content.append(" Tf ");
-            appendNumbers(m_content, { (paperX + offset) * kPointsPerMm, baseline }, "Td");
-            m_content.append('<').append(codes).append("> Tj ET\n");
+            const quint16 glyph = program.glyph(code);
+            m_font->glyphs.try_emplace(glyph, word.mid(i, length).toString());
+            codes.append(hex4(glyph));
+            i += length;
         }
-        start = end;
-    }
+        m_content.append("BT ").append(m_font->resource).append(' ');
+        appendNumber(m_content, fontSize());
+        m_content.append(" Tf ");
+        appendNumbers(m_content, { (paperX + offset) * kPointsPerMm, baseline }, "Td");
+        m_content.append('<').append(codes).append("> Tj ET\n");
+    });
 }
 
 bool PdfPageWriter::box(double x1, double y1, double x2, double y2)
