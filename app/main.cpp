@@ -78,14 +78,14 @@ int main(int argc, char *argv[])
     zolb::output::Printers printers(session);
     session.printers = &printers;
 
+    // Every start that finds no settings file writes one, never over an existing one: a first start cut
+    // short after placing its database left the folder without it.
+    zolb::output::InstallationSettings::writeDefaultsIfMissing(session.ruta);
     const QString connection = QStringLiteral("zolb");
     const zolb::store::OpenResult opened = zolb::store::openConfiguredDatabase(session.ruta, connection);
     session.database = zolb::store::Database(connection, [&prompter](const QString &message) {
         prompter.message(QApplication::activeWindow(), message, zolb::MessageIcon::Critical);
     });
-    // The installation's settings file is written once, with the database; never over an existing one.
-    if (opened.status == zolb::store::OpenStatus::Created)
-        zolb::output::InstallationSettings::writeDefaultsIfMissing(session.ruta);
 
     zolb::MainWindow window(session, std::move(pictures));
     session.screens = &window;

@@ -17,6 +17,7 @@
 #include "store/database.h"
 #include "store/extractrecord.h"
 #include "store/serverdatabase.h"
+#include "support/testfolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -96,11 +97,11 @@ void fillDirectly(issue::Expedicion &screen, int)
     c.driversGrid->addDriver({ QStringLiteral("222"), QStringLiteral("EVA ROJAS"), QStringLiteral("LIC222"), QStringLiteral("31/12/2030") });
 }
 
-// A program folder ready to save: default pictures, zolb.ini naming the verification site.
+// A program folder ready to save: default pictures, zolb.ini naming the verification site and the contacts.
 void prepareFolder(const QString &ruta)
 {
     writeDefaultPictures(ruta);
-    output::InstallationSettings::writeDefaultsIfMissing(ruta);
+    test::writeInstalledSettings(ruta);
     QSettings(QDir(ruta).filePath(output::InstallationSettings::kFileName), QSettings::IniFormat)
         .setValue(QStringLiteral("verificacion/host"), kHost);
 }

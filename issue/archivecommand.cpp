@@ -32,6 +32,8 @@ bool wantsRepair(const QStringList &arguments)
 
 int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextStream &progress)
 {
+    // A folder the check finds without its settings file gets it, as a start gives it.
+    output::InstallationSettings::writeDefaultsIfMissing(ruta);
     const store::OpenResult opened = store::openConfiguredDatabase(ruta, kConnection);
     if (!opened.usable() || (repair && opened.status == store::OpenStatus::ReadOnly)) {
         out << (opened.message.isEmpty() ? QStringLiteral("No se pudo abrir la base de datos.") : opened.message)
@@ -39,9 +41,6 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
         store::closeDatabase(kConnection);
         return 2;
     }
-    // A folder the check finds empty gets what a first start gives it, so the settings file appears too.
-    if (opened.status == store::OpenStatus::Created)
-        output::InstallationSettings::writeDefaultsIfMissing(ruta);
     const output::DocumentSettings settings = output::loadDocumentSettings(ruta, output::QrHost::Save);
     if (!settings) {
         out << settings.problem << Qt::endl;

@@ -46,6 +46,16 @@ void DrawingRuns::cancelled()
         m_session.prompter->message(m_parent, QStringLiteral("Impresion Cancelada"));
 }
 
+void DrawingRuns::notDrawn(const ExtractPageResult &result)
+{
+    // A value too long for the page is named, with the key of zolb.ini when it is one of the footer's.
+    if (result.tooLong.isEmpty())
+        cancelled();
+    else if (m_session.prompter)
+        m_session.prompter->message(m_parent, result.error + QStringLiteral(" No se imprimió nada."),
+                                    MessageIcon::Critical);
+}
+
 void DrawingRuns::refused(const PageDevice &device)
 {
     // The printer's own reason tells the operator what to fix; a device without one keeps the old word.
@@ -67,12 +77,13 @@ bool DrawingRuns::imprimir2(const DatosExtracto &page, QString *brokenRoute)
     bool printed = false;
     bool drawn = false;
     QString refusal;
+    ExtractPageResult result;
     {
         const std::unique_ptr<PageDevice> device = list.openCurrent(page.numextracto);
         device->setFontSize(10);
         device->setPosition(20, 20);
-        const ExtractPageResult result = drawExtractPage(*device, page, PageKind::IssueTime, m_session.ruta,
-                                                         InstallationSettings::load(m_session.ruta));
+        result = drawExtractPage(*device, page, PageKind::IssueTime, m_session.ruta,
+                                 InstallationSettings::load(m_session.ruta));
         if (brokenRoute)
             *brokenRoute = result.destino_ct;
         drawn = result.ok;
@@ -84,7 +95,9 @@ bool DrawingRuns::imprimir2(const DatosExtracto &page, QString *brokenRoute)
     }
 
     list.selimpresora(previous);
-    if (!printed && (!drawn || refusal.isEmpty()))
+    if (!drawn)
+        notDrawn(result);
+    else if (!printed && refusal.isEmpty())
         cancelled();
     else if (!printed && m_session.prompter)
         m_session.prompter->message(m_parent, refusal, MessageIcon::Critical);
@@ -126,7 +139,7 @@ bool DrawingRuns::imprima(const DatosExtracto &page, QString *brokenRoute)
             // Copies already ended stay printed; the one being drawn is dropped.
             if (!result.ok) {
                 device->abandonDocument();
-                cancelled();
+                notDrawn(result);
                 return false;
             }
             if (!device->endDocument()) {

@@ -15,6 +15,7 @@ namespace zolb::output {
 
 class PageDevice;
 class Printers;
+struct ExtractPageResult;
 
 // The two runs that draw the extract page from the values of the screen being printed. The
 // issue screen and the extract viewer each fill a page record and call them.
@@ -35,8 +36,9 @@ public:
 
     // The reprint: the print dialog, one document per copy on the chosen printer (which becomes
     // current), then "REGISTRO IMPRESO" once the printer took every copy. The page's logos flag says
-    // whether the logo images are drawn. Nothing when the dialog is cancelled; "Impresion Cancelada"
-    // when a copy cannot be drawn, the printer's reason when it refuses one. True when the copies were printed. brokenRoute receives the description as drawn.
+    // whether the logo images are drawn. Nothing when the dialog is cancelled; the value and why when the
+    // page cannot hold it, "Impresion Cancelada" when a copy cannot be drawn otherwise, the printer's reason
+    // when it refuses one. True when the copies were printed. brokenRoute receives the description as drawn.
     bool imprima(const DatosExtracto &page, QString *brokenRoute = nullptr);
 
     // The built-in PDF device files a reprint under this name, so the issue-time PDF that the
@@ -53,6 +55,8 @@ public:
 private:
     Printers &printers();
     void cancelled();
+    // A copy that was not drawn: why, when the page cannot hold a value; "Impresion Cancelada" otherwise.
+    void notDrawn(const ExtractPageResult &result);
     // An ended copy the device did not take: its reason, or "Impresion Cancelada" when it gives none.
     void refused(const PageDevice &device);
 

@@ -38,6 +38,7 @@ struct PageValue {
     bool endsLine = true;
     bool nextLine = false; // drawn as it is, it goes on the line below the text before it
     FittedText fit;
+    bool fromSettings = false; // a footer value of zolb.ini, the same on every extract
 
     bool asIs() const { return fit.lines.size() == 1 && fit.points == cell.points; }
 };
@@ -50,11 +51,11 @@ public:
              const QString &rowFamily);
 
     const PageValue &at(const QString &field) const { return m_values.at(m_index.value(field)); }
-    // The first value that cannot fit, or nullptr.
-    const PageValue *unfit() const
+    // The first value that cannot fit, or nullptr; with footerOnly, the first of the installation's own.
+    const PageValue *unfit(bool footerOnly = false) const
     {
         for (const PageValue &v : m_values) {
-            if (!v.fit.fits)
+            if (!v.fit.fits && (!footerOnly || v.fromSettings))
                 return &v;
         }
         return nullptr;
@@ -173,26 +174,35 @@ PagePlan::PagePlan(const datos_extracto &datos, PageKind kind, const Installatio
     const double f = a + 12;
     const double g = f + 22;
     const ContactSet &contacts = issue ? settings.issueContacts : settings.reprintContacts;
+    const QString &section
+        = issue ? InstallationSettings::kIssueContactsSection : InstallationSettings::kReprintContactsSection;
     const QString lines[] = { contacts.address, contacts.telephone, contacts.email1, contacts.email2 };
     const double contactLine = PageFonts::lineHeight(kVerdana, 10);
+    // Messages name the key of zolb.ini that holds the line, which is where the office shortens it.
     for (int k = 0; k < 4; ++k) {
         const double y = f + 3 + k * contactLine;
         add(QStringLiteral("contacto%1").arg(k + 1),
-            QStringLiteral("La línea %1 de contacto del pie de página (zolb.ini)").arg(k + 1), true, lines[k],
-            cell(20, y, issue ? 84 : 89, y, y + contactLine, kVerdana, 10), true, k > 0);
+            QStringLiteral("La línea %1 de contacto del pie de página ([%2] %3 en zolb.ini)")
+                .arg(k + 1)
+                .arg(section, InstallationSettings::kContactKeys.at(k)),
+            true, lines[k], cell(20, y, issue ? 84 : 89, y, y + contactLine, kVerdana, 10), true, k > 0);
+        m_values.last().fromSettings = true;
     }
     // The site's name is the installation's own and may be long: this line may take the notice's
     // last free millimetres, on two lines, and a size a little below the rest.
     TextCell notice = cell(17, g + 4, 199, g + 3.6, g + 7.9, kVerdana, 6);
     notice.minimum = 5;
     add(QStringLiteral("aviso"),
-        QStringLiteral("La dirección del sitio de verificación con el WhatsApp del pie de página (zolb.ini)"), true,
-        verificationSite(settings) + kNotice2 + contacts.whatsapp, notice);
+        QStringLiteral("La dirección del sitio de verificación ([verificacion] host en zolb.ini) con el WhatsApp "
+                       "del pie de página ([%1] whatsapp)")
+            .arg(section),
+        true, verificationSite(settings) + kNotice2 + contacts.whatsapp, notice);
+    m_values.last().fromSettings = true;
 }
 
-PageFit checkPlan(const PagePlan &plan)
+PageFit checkPlan(const PagePlan &plan, bool footerOnly = false)
 {
-    const PageValue *v = plan.unfit();
+    const PageValue *v = plan.unfit(footerOnly);
     if (!v)
         return {};
     const QString message = QStringLiteral("%1 es demasiado %2 para la hoja: %3.")
@@ -554,6 +564,11 @@ QString verificationSite(const InstallationSettings &settings)
 PageFit pageFits(const datos_extracto &datos, PageKind kind, const InstallationSettings &settings)
 {
     return checkPlan(PagePlan(datos, kind, settings, PageCursorDevice::kDefaultFamily));
+}
+
+PageFit footerFits(PageKind kind, const InstallationSettings &settings)
+{
+    return checkPlan(PagePlan(datos_extracto(), kind, settings, PageCursorDevice::kDefaultFamily), true);
 }
 
 ExtractPageResult drawExtractPage(PageDevice &device, const datos_extracto &datos, PageKind kind,

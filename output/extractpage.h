@@ -45,6 +45,9 @@ struct PageFit {
     QString message; // for the operator: "El RECORRIDO es demasiado largo para la hoja: acórtelo."
 };
 PageFit pageFits(const datos_extracto &datos, PageKind kind, const InstallationSettings &settings);
+// The same for the installation's own lines of a page's footer (contact lines; the notice with the site and
+// the WhatsApp number), which are the same on every extract: checked when the settings are read.
+PageFit footerFits(PageKind kind, const InstallationSettings &settings);
 
 // Draws one copy of the extract page on device in drawing order, from the images in ruta.
 // Stops at the first operation the device refuses; ending the document is the caller's. A page

@@ -1,13 +1,18 @@
 #include "output/installationsettings.h"
 
+#include "app/settingsfile.h"
+#include "output/extractpage.h"
 #include "output/pdfsigner.h"
 #include "output/verification.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
+#include <QTemporaryFile>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace zolb::output {
 
@@ -17,46 +22,55 @@ const QString kVerificationGroup = QStringLiteral("verificacion");
 const QString kHostKey = QStringLiteral("host");
 const QString kHostWwwKey = QStringLiteral("host_www");
 
-void writeContacts(QSettings &ini, const QString &group, const ContactSet &set)
+QString &field(ContactSet &set, int k)
 {
-    ini.beginGroup(group);
-    ini.setValue(QStringLiteral("direccion"), set.address);
-    ini.setValue(QStringLiteral("telefono"), set.telephone);
-    ini.setValue(QStringLiteral("correo1"), set.email1);
-    ini.setValue(QStringLiteral("correo2"), set.email2);
-    ini.setValue(QStringLiteral("whatsapp"), set.whatsapp);
-    ini.endGroup();
+    QString *fields[] = { &set.address, &set.telephone, &set.email1, &set.email2, &set.whatsapp };
+    return *fields[k];
 }
 
-ContactSet readContacts(QSettings &ini, const QString &group, const ContactSet &fallback)
+const QString &field(const ContactSet &set, int k)
 {
-    ini.beginGroup(group);
-    ContactSet set;
-    set.address = ini.value(QStringLiteral("direccion"), fallback.address).toString();
-    set.telephone = ini.value(QStringLiteral("telefono"), fallback.telephone).toString();
-    set.email1 = ini.value(QStringLiteral("correo1"), fallback.email1).toString();
-    set.email2 = ini.value(QStringLiteral("correo2"), fallback.email2).toString();
-    set.whatsapp = ini.value(QStringLiteral("whatsapp"), fallback.whatsapp).toString();
-    ini.endGroup();
-    return set;
+    return field(const_cast<ContactSet &>(set), k);
 }
 
-InstallationSettings read(QSettings &ini)
+// What each contact key holds, as the operator's message names it.
+const QString &contactMeaning(int k)
 {
-    const InstallationSettings fallback = InstallationSettings::defaults();
-    InstallationSettings s;
-    ini.beginGroup(kVerificationGroup);
-    s.verificationHost = ini.value(kHostKey, fallback.verificationHost).toString().trimmed();
-    s.verificationHostWww = ini.value(kHostWwwKey, fallback.verificationHostWww).toString().trimmed();
-    ini.endGroup();
-    s.issueContacts = readContacts(ini, QStringLiteral("contactos_expedicion"), fallback.issueContacts);
-    s.reprintContacts = readContacts(ini, QStringLiteral("contactos_reimpresion"), fallback.reprintContacts);
-    ini.beginGroup(QStringLiteral("qr"));
-    s.encoderProgram = ini.value(QStringLiteral("codificador")).toString();
-    s.converterProgram = ini.value(QStringLiteral("conversor")).toString();
-    ini.endGroup();
-    s.certificateFile = ini.value(QStringLiteral("firma/certificado")).toString().trimmed();
-    return s;
+    static const QString meanings[] = { QStringLiteral("la dirección"), QStringLiteral("los teléfonos"),
+                                        QStringLiteral("el primer correo electrónico"),
+                                        QStringLiteral("el segundo correo electrónico"),
+                                        QStringLiteral("el número de WhatsApp") };
+    return meanings[k];
+}
+
+void readContacts(const SettingsSection &section, ContactSet &set)
+{
+    for (int k = 0; k < InstallationSettings::kContactKeys.size(); ++k)
+        field(set, k) = section.value(InstallationSettings::kContactKeys.at(k), field(set, k));
+}
+
+// Every section of the installation's settings; a value the file lacks keeps its neutral default. The first
+// section that cannot be read as written gives its problem.
+QString read(const SettingsFile &file, InstallationSettings &s)
+{
+    s = InstallationSettings::defaults();
+    QString problem;
+    const auto section = [&](const QString &name) {
+        SettingsSection found = file.section(name);
+        if (problem.isEmpty())
+            problem = found.problem();
+        return found;
+    };
+    const SettingsSection verification = section(kVerificationGroup);
+    s.verificationHost = verification.value(kHostKey, s.verificationHost).trimmed();
+    s.verificationHostWww = verification.value(kHostWwwKey, s.verificationHostWww).trimmed();
+    readContacts(section(InstallationSettings::kIssueContactsSection), s.issueContacts);
+    readContacts(section(InstallationSettings::kReprintContactsSection), s.reprintContacts);
+    const SettingsSection qr = section(QStringLiteral("qr"));
+    s.encoderProgram = qr.value(QStringLiteral("codificador")).trimmed();
+    s.converterProgram = qr.value(QStringLiteral("conversor")).trimmed();
+    s.certificateFile = section(QStringLiteral("firma")).value(QStringLiteral("certificado")).trimmed();
+    return problem;
 }
 
 // A certificate named relative to the program folder is looked for there.
@@ -65,6 +79,57 @@ InstallationSettings resolved(InstallationSettings s, const QString &ruta)
     if (!s.certificateFile.isEmpty())
         s.certificateFile = QDir(ruta).absoluteFilePath(s.certificateFile);
     return s;
+}
+
+// A contact set of the neutral defaults, or a key missing from its section, would print the example on the
+// office's page, as the example host would send its code to a site of nobody's.
+QString exampleContact(const SettingsFile &file, const QString &section, const ContactSet &set)
+{
+    const InstallationSettings examples = InstallationSettings::defaults();
+    const SettingsSection written = file.section(section);
+    for (int k = 0; k < InstallationSettings::kContactKeys.size(); ++k) {
+        const QString &key = InstallationSettings::kContactKeys.at(k);
+        if (!written.contains(key))
+            return QStringLiteral("En el archivo de configuración %1, sección [%2], falta la clave %3 (%4 de la "
+                                  "empresa, que se imprime en el pie de página). Escríbala y vuelva a intentarlo.")
+                .arg(file.shownPath(), section, key, contactMeaning(k));
+        const QString value = field(set, k).trimmed();
+        for (const ContactSet *example : { &examples.issueContacts, &examples.reprintContacts }) {
+            if (!value.isEmpty() && value.compare(field(*example, k), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("En el archivo de configuración %1, sección [%2], la clave %3 tiene todavía el "
+                                      "valor de ejemplo (%4). Escriba en ella %5 de la empresa y vuelva a "
+                                      "intentarlo.")
+                    .arg(file.shownPath(), section, key, value, contactMeaning(k));
+        }
+    }
+    return {};
+}
+
+// The defaults file, with the few words an office needs to edit it.
+QByteArray defaultsText()
+{
+    const InstallationSettings d = InstallationSettings::defaults();
+    QString text = QStringLiteral(
+        "; Configuración de esta instalación de ZOLB. Cambie los valores de ejemplo por los de la empresa:\n"
+        "; mientras queden, no se guarda ni se reimprime ningún extracto.\n"
+        "; Un valor es todo lo que sigue al = hasta el final de la línea, tal como está escrito: comas, #, ;,\n"
+        "; comillas, tildes y blancos incluidos. Una barra invertida se escribe \\\\.\n");
+    const auto line = [&text](const QString &key, const QString &value) {
+        text += key + QLatin1Char('=') + SettingsFile::valueText(value) + QLatin1Char('\n');
+    };
+    text += QStringLiteral("\n[%1]\n").arg(kVerificationGroup);
+    line(kHostKey, d.verificationHost);
+    line(kHostWwwKey, d.verificationHostWww);
+    for (const auto &[section, set] : { std::pair { &InstallationSettings::kIssueContactsSection, &d.issueContacts },
+                                        std::pair { &InstallationSettings::kReprintContactsSection, &d.reprintContacts } }) {
+        text += QStringLiteral("\n[%1]\n").arg(*section);
+        for (int k = 0; k < InstallationSettings::kContactKeys.size(); ++k)
+            line(InstallationSettings::kContactKeys.at(k), field(*set, k));
+    }
+    text += QStringLiteral("\n[qr]\n");
+    line(QStringLiteral("codificador"), QString());
+    line(QStringLiteral("conversor"), QString());
+    return text.toUtf8();
 }
 
 } // namespace
@@ -85,29 +150,28 @@ InstallationSettings InstallationSettings::defaults()
 
 InstallationSettings InstallationSettings::load(const QString &ruta)
 {
-    QSettings ini(QDir(ruta).filePath(kFileName), QSettings::IniFormat);
-    return resolved(read(ini), ruta);
+    InstallationSettings s;
+    read(SettingsFile(SettingsFile::pathIn(ruta)), s);
+    return resolved(s, ruta);
 }
 
 bool InstallationSettings::writeDefaultsIfMissing(const QString &ruta)
 {
-    const QString path = QDir(ruta).filePath(kFileName);
+    const QString path = SettingsFile::pathIn(ruta);
     if (QFileInfo::exists(path))
         return true;
-    const InstallationSettings fallback = defaults();
-    QSettings ini(path, QSettings::IniFormat); // written whole under a temporary name, then renamed
-    ini.beginGroup(kVerificationGroup);
-    ini.setValue(kHostKey, fallback.verificationHost);
-    ini.setValue(kHostWwwKey, fallback.verificationHostWww);
-    ini.endGroup();
-    writeContacts(ini, QStringLiteral("contactos_expedicion"), fallback.issueContacts);
-    writeContacts(ini, QStringLiteral("contactos_reimpresion"), fallback.reprintContacts);
-    ini.beginGroup(QStringLiteral("qr"));
-    ini.setValue(QStringLiteral("codificador"), QString());
-    ini.setValue(QStringLiteral("conversor"), QString());
-    ini.endGroup();
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    // Written whole under a name of its own, then given its name unless a file of that name appeared
+    // meanwhile: a start cut short never leaves half a file that would then be kept for ever.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(defaultsText()) < 0 || !file.flush())
+        return false;
+#ifndef Q_OS_WIN
+    ::fsync(file.handle());
+#endif
+    if (!file.rename(path))
+        return QFileInfo::exists(path);
+    file.setAutoRemove(false);
+    return true;
 }
 
 bool isPlainHostName(const QString &host)
@@ -119,8 +183,8 @@ bool isPlainHostName(const QString &host)
 
 DocumentSettings loadDocumentSettings(const QString &ruta, QrHost host)
 {
-    const QString path = QDir(ruta).filePath(InstallationSettings::kFileName);
-    const QString shown = QDir::toNativeSeparators(path);
+    const SettingsFile file(SettingsFile::pathIn(ruta));
+    const QString shown = file.shownPath();
     const QString key = host == QrHost::Save ? kHostKey : kHostWwwKey;
     const QString howTo = QStringLiteral("Escriba en el archivo %1, sección [%2], la clave %3 con el nombre del "
                                          "sitio de verificación de la empresa (por ejemplo %3=%4) y vuelva a "
@@ -129,26 +193,23 @@ DocumentSettings loadDocumentSettings(const QString &ruta, QrHost host)
                                    host == QrHost::Save ? QStringLiteral("verifica.miempresa.com.co")
                                                         : QStringLiteral("www.verifica.miempresa.com.co"));
     DocumentSettings result;
-    QFile file(path);
-    if (!file.exists()) {
+    switch (file.state()) {
+    case SettingsFile::State::Missing:
         result.problem = QStringLiteral("No se encontró el archivo de configuración %1.\n").arg(shown) + howTo;
         return result;
+    case SettingsFile::State::Unreadable:
+    case SettingsFile::State::Damaged:
+        result.problem = file.problem() + QLatin1Char('\n') + howTo;
+        return result;
+    case SettingsFile::State::Read:
+        break;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.problem = QStringLiteral("No se pudo leer el archivo de configuración %1: %2\n")
-                             .arg(shown, file.errorString())
-            + howTo;
+    const SettingsSection verification = file.section(kVerificationGroup);
+    if (!verification.problem().isEmpty()) {
+        result.problem = verification.problem();
         return result;
     }
-    file.close();
-    QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) {
-        result.problem = QStringLiteral("El archivo de configuración %1 está dañado.\n").arg(shown) + howTo;
-        return result;
-    }
-    ini.beginGroup(kVerificationGroup);
-    const QString named = ini.value(key).toString().trimmed();
-    ini.endGroup();
+    const QString named = verification.value(key).trimmed();
     if (named.isEmpty()) {
         result.problem = QStringLiteral("Falta el sitio de verificación en %1.\n").arg(shown) + howTo;
         return result;
@@ -165,13 +226,31 @@ DocumentSettings loadDocumentSettings(const QString &ruta, QrHost host)
             + howTo;
         return result;
     }
-    if (ini.contains(QStringLiteral("firma/clave"))) {
+    if (file.section(QStringLiteral("firma")).contains(QStringLiteral("clave"))) {
         result.problem = QStringLiteral("El archivo %1 guarda la clave del certificado de firma ([firma] clave): "
                                         "bórrela de ahí. El programa la pide al firmar, o la toma de la variable %2.")
                              .arg(shown, QLatin1String(kCertificatePasswordVariable));
         return result;
     }
-    result.settings = resolved(read(ini), ruta);
+    InstallationSettings s;
+    if (const QString unread = read(file, s); !unread.isEmpty()) {
+        result.problem = unread;
+        return result;
+    }
+    const bool reprint = host == QrHost::Reprint;
+    result.problem = exampleContact(file, reprint ? InstallationSettings::kReprintContactsSection
+                                                  : InstallationSettings::kIssueContactsSection,
+                                    reprint ? s.reprintContacts : s.issueContacts);
+    if (!result.problem.isEmpty())
+        return result;
+    // Both footers, whichever page this caller draws: a line too long for either is named before any page is.
+    for (const PageKind kind : { PageKind::IssueTime, PageKind::Reprint }) {
+        if (const PageFit fit = footerFits(kind, s); !fit.ok) {
+            result.problem = fit.message;
+            return result;
+        }
+    }
+    result.settings = resolved(s, ruta);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -37,8 +38,15 @@ struct InstallationSettings {
     static inline const QString kFileName = QStringLiteral("zolb.ini");
     // The neutral defaults name this host; a document must never point at it.
     static inline const QString kExampleHost = QStringLiteral("verificacion.example.com");
+    // The sections of the two contact sets, and the key of each value in the order of ContactSet's fields.
+    static inline const QString kIssueContactsSection = QStringLiteral("contactos_expedicion");
+    static inline const QString kReprintContactsSection = QStringLiteral("contactos_reimpresion");
+    static inline const QStringList kContactKeys = { QStringLiteral("direccion"), QStringLiteral("telefono"),
+                                                     QStringLiteral("correo1"), QStringLiteral("correo2"),
+                                                     QStringLiteral("whatsapp") };
 
-    // Reads ruta/zolb.ini as it is; what it lacks keeps its neutral default. Never writes the file.
+    // Reads ruta/zolb.ini as it is; what it lacks, or holds in a form that cannot be read, keeps its neutral
+    // default. Never writes the file. A document is made only with loadDocumentSettings(), which refuses both.
     static InstallationSettings load(const QString &ruta);
     static InstallationSettings defaults();
     // Writes ruta/zolb.ini with the neutral defaults when there is no such file; an existing file is
@@ -46,8 +54,9 @@ struct InstallationSettings {
     static bool writeDefaultsIfMissing(const QString &ruta);
 };
 
-// The settings a document may be made with: zolb.ini must be readable and name a real verification
-// host for that caller. Otherwise the operator's message, which names the file and the key.
+// The settings a document may be made with: zolb.ini must be readable as written, name a real verification
+// host and hold the office's own contact set for that caller, and both contact sets must fit their page's
+// footer. Otherwise the operator's message, which names the file, the section and the key.
 struct DocumentSettings {
     std::optional<InstallationSettings> settings;
     QString problem;

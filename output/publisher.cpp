@@ -1,10 +1,11 @@
 #include "output/publisher.h"
 
+#include "app/settingsfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSettings>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -144,22 +145,28 @@ QString describe(CURLcode code, const QString &destination, const char *detail)
 
 PublicationSettings PublicationSettings::load(const QString &ruta)
 {
-    QSettings ini(QDir(ruta).filePath(QStringLiteral("zolb.ini")), QSettings::IniFormat);
+    const SettingsFile file(SettingsFile::pathIn(ruta));
+    const SettingsSection section = file.section(kSection);
     PublicationSettings s;
-    s.verificationHost = ini.value(QStringLiteral("verificacion/host")).toString().trimmed();
-    ini.beginGroup(kSection);
-    s.destination = ini.value(QStringLiteral("destino")).toString().trimmed();
-    s.user = ini.value(QStringLiteral("usuario")).toString().trimmed();
-    s.sshKey = expandHome(ini.value(QStringLiteral("clave_ssh")).toString().trimmed());
-    s.netrc = expandHome(ini.value(QStringLiteral("netrc")).toString().trimmed());
-    s.knownHosts = expandHome(ini.value(QStringLiteral("hosts_conocidos")).toString().trimmed());
-    s.certificates = expandHome(ini.value(QStringLiteral("certificados")).toString().trimmed());
-    s.verify = yes(ini.value(QStringLiteral("comprobar")).toString());
-    const int timeout = ini.value(QStringLiteral("espera"), 30).toInt();
+    s.verificationHost = file.section(QStringLiteral("verificacion")).value(QStringLiteral("host")).trimmed();
+    s.destination = section.value(QStringLiteral("destino")).trimmed();
+    s.user = section.value(QStringLiteral("usuario")).trimmed();
+    s.sshKey = expandHome(section.value(QStringLiteral("clave_ssh")).trimmed());
+    s.netrc = expandHome(section.value(QStringLiteral("netrc")).trimmed());
+    s.knownHosts = expandHome(section.value(QStringLiteral("hosts_conocidos")).trimmed());
+    s.certificates = expandHome(section.value(QStringLiteral("certificados")).trimmed());
+    s.verify = yes(section.value(QStringLiteral("comprobar")));
+    const int timeout = section.value(QStringLiteral("espera")).trimmed().toInt();
     s.timeoutSeconds = timeout > 0 ? timeout : 30;
-    const bool passwordKey = ini.contains(QStringLiteral("clave")) || ini.contains(QStringLiteral("contrasena"))
-        || ini.contains(QStringLiteral("password"));
-    ini.endGroup();
+    const bool passwordKey = section.contains(QStringLiteral("clave")) || section.contains(QStringLiteral("contrasena"))
+        || section.contains(QStringLiteral("password"));
+    // A section that cannot be read is not taken for an office that does not publish: each document waits
+    // in the queue, showing why, until the file is corrected.
+    if (!section.problem().isEmpty()) {
+        s.unreadable = true;
+        s.refusal = section.problem();
+        return s;
+    }
 
     const QUrl url(s.destination);
     static const QStringList schemes = { QStringLiteral("sftp"), QStringLiteral("ftps"), QStringLiteral("ftp"),

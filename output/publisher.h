@@ -20,8 +20,9 @@ struct PublicationSettings {
     int timeoutSeconds = 30; // espera: a server silent this long has failed
     QString verificationHost; // [verificacion] host, where the fetch-back looks
     QString refusal;       // a reason the section cannot be used, e.g. a password written in it
+    bool unreadable = false; // the section is there but cannot be read as written (refusal says why)
 
-    bool configured() const { return !destination.trimmed().isEmpty(); }
+    bool configured() const { return !destination.trimmed().isEmpty() || unreadable; }
     static PublicationSettings load(const QString &ruta);
 };
 

@@ -12,6 +12,8 @@
 #include "issue/issueform.h"
 #include "issue/pagevalues.h"
 #include "output/drawingruns.h"
+#include "output/extractpage.h"
+#include "output/installationsettings.h"
 #include "output/pdfprinter.h"
 #include "output/qrstep.h"
 #include "store/actlog.h"
@@ -265,6 +267,13 @@ void Impresion::reprint()
         m_session.prompter->message(this, settings.problem + QStringLiteral(" No se imprimió nada."), MessageIcon::Critical);
         return;
     }
+    const issue::Company company { m_empresa->text(QStringLiteral("razon")), m_empresa->text(QStringLiteral("nit")) };
+    output::DatosExtracto page = issue::pageValues(shown(), company, m_text2[2]->text()); // the viewed extract's number
+    // A value too long for the reprint page is named before any printer is asked for.
+    if (const output::PageFit fit = output::pageFits(page, output::PageKind::Reprint, *settings.settings); !fit.ok) {
+        m_session.prompter->message(this, fit.message + QStringLiteral(" No se imprimió nada."), MessageIcon::Critical);
+        return;
+    }
     const output::QrResult qr = output::makeQrCode(m_session, this, *settings.settings, number, output::QrHost::Reprint);
     if (!qr)
         return;
@@ -276,8 +285,6 @@ void Impresion::reprint()
 
     output::DrawingRuns runs(m_session, this);
     const bool logos = runs.askLogos();
-    const issue::Company company { m_empresa->text(QStringLiteral("razon")), m_empresa->text(QStringLiteral("nit")) };
-    output::DatosExtracto page = issue::pageValues(shown(), company, m_text2[2]->text()); // the viewed extract's number
     page.qrCode = qr.image;
     page.logos = logos;
     QString brokenRoute;

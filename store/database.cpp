@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -63,8 +65,9 @@ constexpr int kHeaderSize = 100;          // SQLite's file header
 constexpr int kApplicationIdOffset = 68;  // big-endian 32-bit application_id inside it
 constexpr qint64 kStaleScratchAgeSecs = 60;
 
-// "zolb.mdb.nueva-<pid>-<random>", and its journal while the schema is written.
+// "zolb.mdb.nueva-<pid>-<random>", its journal while the schema is written, and the claim of its start.
 const QString kScratchInfix = QStringLiteral(".nueva-");
+const QString kClaimSuffix = QStringLiteral(".lock");
 
 QString scratchPrefix()
 {
@@ -185,6 +188,13 @@ Placed createInPlace(const QString &ruta, QString *error)
     const QString unique = QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid())
                                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const QString scratch = QDir(ruta).filePath(scratchPrefix() + unique);
+    // Held from before the scratch exists until after it is gone, so that a later start can tell a dead
+    // start's scratch, whose claim it can take, from a live one's (removeStaleScratch).
+    QLockFile claim(scratch + kClaimSuffix);
+    if (!claim.tryLock(0)) {
+        *error = QStringLiteral("no se pudo crear el archivo %1").arg(QDir::toNativeSeparators(claim.fileName()));
+        return Placed::Failed;
+    }
     const QString connection = QStringLiteral("zolb-creacion-") + QFileInfo(scratch).fileName();
     bool built = false;
     {
@@ -212,22 +222,42 @@ Placed createInPlace(const QString &ruta, QString *error)
     return Placed::Failed;
 }
 
-// Scratch databases of starts that died before moving theirs into place. A minute is far longer
-// than a creation takes, so a program starting at the same moment keeps its own.
+// Scratch databases of starts that died before moving theirs into place, with their journals and claims.
+// A start at work holds its claim, so its scratch is never taken however long it takes; a dead start's claim
+// is taken at once (on this computer its process is gone; on another, the claim's lock has been released).
+// Scratch files without a claim come from a version that made none and go once a minute old.
 void removeStaleScratch(const QString &ruta)
 {
     const QDir folder(ruta);
     static const QRegularExpression name(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(scratchPrefix()) + QStringLiteral("\\d+-[0-9a-f]+(-journal)?")));
+        QStringLiteral("(%1\\d+-[0-9a-f]+)(-journal|%2)?")
+            .arg(QRegularExpression::escape(scratchPrefix()), QRegularExpression::escape(kClaimSuffix))));
     const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-kStaleScratchAgeSecs);
     const QFileInfoList entries = folder.entryInfoList({ scratchPrefix() + QLatin1Char('*') },
                                                         QDir::Files | QDir::Hidden | QDir::System);
+    QMap<QString, QFileInfoList> starts;
     for (const QFileInfo &entry : entries) {
-        // A file gone since the listing (the journal of a start at work, between two of its statements)
-        // has no time: it is not a dead start's, and its name may come back for that start's next statement.
-        const QDateTime modified = entry.lastModified();
-        if (name.match(entry.fileName()).hasMatch() && modified.isValid() && modified.toUTC() < limit)
-            QFile::remove(entry.filePath());
+        if (const QRegularExpressionMatch match = name.match(entry.fileName()); match.hasMatch())
+            starts[match.captured(1)].append(entry);
+    }
+    for (auto start = starts.cbegin(); start != starts.cend(); ++start) {
+        const QString stem = folder.filePath(start.key());
+        QLockFile claim(stem + kClaimSuffix);
+        claim.setStaleLockTime(int(kStaleScratchAgeSecs * 1000));
+        if (QFileInfo::exists(claim.fileName())) {
+            if (claim.tryLock(0)) {
+                removeScratch(stem);
+                claim.unlock();
+            }
+            continue;
+        }
+        for (const QFileInfo &entry : start.value()) {
+            // A file gone since the listing (the journal of a start at work, between two of its statements)
+            // has no time: it is not a dead start's, and its name may come back for that start's next statement.
+            const QDateTime modified = entry.lastModified();
+            if (modified.isValid() && modified.toUTC() < limit)
+                QFile::remove(entry.filePath());
+        }
     }
 }
 

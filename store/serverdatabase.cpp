@@ -5,8 +5,8 @@
 
 #include "store/schema.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "app/settingsfile.h"
+
 #include <QSettings>
 #include <QSqlError>
 
@@ -16,7 +16,7 @@ namespace {
 
 QString iniPath(const QString &ruta)
 {
-    return QDir(ruta).filePath(QStringLiteral("zolb.ini"));
+    return SettingsFile::pathIn(ruta);
 }
 
 QString key(const char *name)
@@ -34,10 +34,16 @@ QString StoreSettings::server() const
 bool readStoreSettings(const QString &ruta, StoreSettings *settings, QString *message)
 {
     *settings = {};
-    if (!QFileInfo::exists(iniPath(ruta)))
+    const SettingsFile file(iniPath(ruta));
+    if (file.state() == SettingsFile::State::Missing)
         return true;
-    QSettings ini(iniPath(ruta), QSettings::IniFormat);
-    const QString motor = ini.value(key("motor")).toString().trimmed().toLower();
+    // A section that cannot be read might have chosen the server: the local file is never assumed.
+    const SettingsSection section = file.section(QLatin1String(kStoreSection));
+    if (!section.problem().isEmpty()) {
+        *message = section.problem();
+        return false;
+    }
+    const QString motor = section.value(QStringLiteral("motor")).trimmed().toLower();
     if (motor.isEmpty() || motor == QLatin1String("sqlite"))
         return true;
     if (motor != QLatin1String("postgresql")) {
@@ -46,7 +52,7 @@ bool readStoreSettings(const QString &ruta, StoreSettings *settings, QString *me
         return false;
     }
     for (const char *secret : { "clave", "contrasena", "password" }) {
-        if (ini.contains(key(secret))) {
+        if (section.contains(QLatin1String(secret))) {
             *message = QStringLiteral("zolb.ini no debe guardar la contraseña del servidor ([%1] %2). Bórrela de ahí "
                                       "y póngala en el archivo de contraseñas de PostgreSQL (~/.pgpass) o en la "
                                       "variable de entorno PGPASSWORD.")
@@ -55,14 +61,15 @@ bool readStoreSettings(const QString &ruta, StoreSettings *settings, QString *me
         }
     }
     settings->backend = Backend::Postgres;
-    settings->host = ini.value(key("host"), QStringLiteral("localhost")).toString().trimmed();
-    settings->database = ini.value(key("base"), QStringLiteral("zolb")).toString().trimmed();
-    settings->user = ini.value(key("usuario")).toString().trimmed();
+    settings->host = section.value(QStringLiteral("host"), QStringLiteral("localhost")).trimmed();
+    settings->database = section.value(QStringLiteral("base"), QStringLiteral("zolb")).trimmed();
+    settings->user = section.value(QStringLiteral("usuario")).trimmed();
+    const QString port = section.value(QStringLiteral("puerto"), QStringLiteral("5432")).trimmed();
     bool ok = false;
-    settings->port = ini.value(key("puerto"), 5432).toInt(&ok);
+    settings->port = port.toInt(&ok);
     if (!ok || settings->port <= 0 || settings->port > 65535) {
         *message = QStringLiteral("En zolb.ini, [%1] puerto=%2 no es un puerto válido (por ejemplo, 5432).")
-                       .arg(QLatin1String(kStoreSection), ini.value(key("puerto")).toString());
+                       .arg(QLatin1String(kStoreSection), port);
         return false;
     }
     return true;

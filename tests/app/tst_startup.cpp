@@ -1,3 +1,8 @@
+#include "app/settingsfile.h"
+#include "output/installationsettings.h"
+#include "store/database.h"
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -78,6 +83,57 @@ private slots:
         QCOMPARE(query.value(0).toString(), QStringLiteral("0000"));
         // the six of the extracts, the documents still to be made and to be published, the record of acts
         QCOMPARE(db.tables().size(), 9);
+    }
+
+    // A first start cut short after placing its database left no settings file: any start that finds none
+    // writes it, and one that finds the office's own leaves it byte for byte.
+    void aMissingSettingsFileIsWrittenAndAnExistingOneNever_data()
+    {
+        QTest::addColumn<QByteArray>("office"); // the folder's zolb.ini; empty: none
+        QTest::newRow("database placed, settings file never written") << QByteArray();
+        QTest::newRow("the office's own file") << QByteArray("; nuestra configuración\r\n[verificacion]\r\n"
+                                                             "host=verifica.transportes-sabana.co\r\n"
+                                                             "[contactos_expedicion]\r\n"
+                                                             "direccion=Calle 26 # 68C-61, Bogotá\r\n");
+    }
+    void aMissingSettingsFileIsWrittenAndAnExistingOneNever()
+    {
+        QFETCH(QByteArray, office);
+        QTemporaryDir dir;
+        QCOMPARE(zolb::store::openProgramDatabase(dir.path(), QStringLiteral("placed")).status,
+                 zolb::store::OpenStatus::Created);
+        zolb::store::closeDatabase(QStringLiteral("placed"));
+        const QString path = zolb::SettingsFile::pathIn(dir.path());
+        if (!office.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(office);
+        }
+        QVERIFY(QFile::exists(path) == !office.isEmpty());
+
+        QProcess program;
+        start(program, dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
+        QTest::qWait(300);
+        QCOMPARE(program.state(), QProcess::Running);
+        stop(program);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (!office.isEmpty()) {
+            QCOMPARE(file.readAll(), office);
+            return;
+        }
+        // The neutral defaults, which stop every save until the office sets its own.
+        const zolb::SettingsFile written(path);
+        QCOMPARE(written.state(), zolb::SettingsFile::State::Read);
+        QCOMPARE(written.section(QStringLiteral("verificacion")).value(QStringLiteral("host")),
+                 zolb::output::InstallationSettings::kExampleHost);
+        QCOMPARE(written.section(QStringLiteral("contactos_expedicion")).value(QStringLiteral("direccion")),
+                 zolb::output::InstallationSettings::defaults().issueContacts.address);
+        // Nothing of the writing is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList({ QStringLiteral("zolb.ini*") }, QDir::Files),
+                 QStringList { QStringLiteral("zolb.ini") });
     }
 
     void foreignFileKeepsTheProgramRunningAndTheFileIntact()

@@ -1,4 +1,5 @@
 #include "issuedesk.h"
+#include "../output/pdfwords.h"
 
 #include "app/defaultpictures.h"
 #include "issue/archive.h"
@@ -281,6 +282,39 @@ private slots:
         QCOMPARE(desk.rows(), 2);
         QCOMPARE(desk.counter(), QStringLiteral("0002"));
         QCOMPARE(QGuiApplication::clipboard()->text(), number.left(17) + QStringLiteral("0002"));
+    }
+
+    // The office writes its contact lines into zolb.ini with a text editor, commas, semicolons, quotes and
+    // accents included: the saved extract prints each one whole.
+    void anOfficesContactLinesArePrintedWhole()
+    {
+        if (!havePdfToText())
+            QSKIP("pdftotext (poppler-utils) is missing");
+        IssuingDesk desk;
+        const QString ini = desk.folder.file(QStringLiteral("zolb.ini"));
+        QSettings(ini, QSettings::IniFormat).remove(QStringLiteral("contactos_expedicion"));
+        const QStringList lines = { QStringLiteral("Calle 26 # 68C-61, Bogotá"),
+                                    QStringLiteral("Tel. 601 2345678; Cel 310 2345678"),
+                                    QStringLiteral("ventas@sabana.co, pqr@sabana.co"),
+                                    QStringLiteral("Edificio \"El Prado\", of. 2") };
+        {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("\r\n[contactos_expedicion]\r\n");
+            for (int k = 0; k < lines.size(); ++k)
+                file.write((output::InstallationSettings::kContactKeys.at(k) + u'=' + lines.at(k) + QStringLiteral("\r\n")).toUtf8());
+            file.write("whatsapp=310 2345678\r\n");
+        }
+        issue::Expedicion *screen = desk.fill();
+        const QString number = control<QLabel>(screen, "Label2")->text();
+        desk.grabar(screen);
+        QVERIFY2(desk.prompter().texts().contains(QStringLiteral("REGISTRO GUARDADO")),
+                 qPrintable(desk.prompter().texts().join(QLatin1Char('|'))));
+
+        const QString text = pdfText(desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf")));
+        for (const QString &line : lines)
+            QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + text));
+        QVERIFY2(text.contains(QStringLiteral("Whatsapp 310 2345678")), qPrintable(text));
     }
 
     // After a save the screen is reset in place rather than built again: every control shows what a
@@ -642,6 +676,13 @@ private slots:
         QTest::newRow("settings file emptied") << "empty ini" << "Falta el sitio de verificación en";
         QTest::newRow("example site left") << "example ini" << "es todavía el de ejemplo";
         QTest::newRow("a contact line too long for the page") << "long contact" << "es demasiado larga para la hoja";
+        QTest::newRow("a reprint contact line too long for its page")
+            << "long reprint contact" << "([contactos_reimpresion] correo1 en zolb.ini) es demasiado larga para la hoja";
+        QTest::newRow("an example contact left") << "example contact"
+                                                 << "sección [contactos_expedicion], la clave correo1 tiene todavía el "
+                                                    "valor de ejemplo (contacto@example.com)";
+        QTest::newRow("a contact value that cannot be read")
+            << "unreadable contact" << "sección [contactos_expedicion], el valor de la clave direccion tiene una barra";
     }
     void aDocumentThatCannotBeMadeStoresNothing()
     {
@@ -667,6 +708,20 @@ private slots:
         if (fault == QLatin1String("long contact"))
             QSettings(ini, QSettings::IniFormat)
                 .setValue(QStringLiteral("contactos_expedicion/direccion"), QStringLiteral("CARRERA 7 # 71-21 ").repeated(12));
+        if (fault == QLatin1String("long reprint contact"))
+            QSettings(ini, QSettings::IniFormat)
+                .setValue(QStringLiteral("contactos_reimpresion/correo1"),
+                          QStringLiteral("contabilidad.tesoreria.y.cartera@transportesespecialeslasabana.com.co").repeated(2));
+        if (fault == QLatin1String("example contact"))
+            QSettings(ini, QSettings::IniFormat)
+                .setValue(QStringLiteral("contactos_expedicion/correo1"), QStringLiteral("contacto@example.com"));
+        if (fault == QLatin1String("unreadable contact")) // an office's Windows habit
+            QSettings(ini, QSettings::IniFormat).remove(QStringLiteral("contactos_expedicion/direccion"));
+        if (fault == QLatin1String("unreadable contact")) {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("[contactos_expedicion]\ndireccion=Calle 26\\Local 3\n");
+        }
         const QByteArray iniBefore = readFile(ini);
         if (disk)
             QVERIFY(disk->fillLeaving(48 * 1024));

@@ -264,6 +264,30 @@ private slots:
             QCOMPARE(m_fakes->ofKind("HP", Kind::Abandon).isEmpty(), false);
     }
 
+    // A copy the page cannot hold names the value, on either run, and nothing reaches the printer.
+    void aValueTooLongForThePageIsNamed_data()
+    {
+        QTest::addColumn<bool>("reprint");
+        QTest::newRow("reprint") << true;
+        QTest::newRow("issue-time copy") << false;
+    }
+    void aValueTooLongForThePageIsNamed()
+    {
+        QFETCH(bool, reprint);
+        setUpFolder();
+        DrawingRuns runs(session(), nullptr, printDialogAnswer(Answer::Print, "2"));
+        output::datos_extracto page = test::samplePage();
+        page.destino_ct = QStringLiteral("PALABRA ").repeated(400);
+
+        QVERIFY(reprint ? !runs.imprima(page) : !runs.imprimir2(page));
+
+        QCOMPARE(m_folder->prompter.texts(),
+                 QStringList { QStringLiteral("El RECORRIDO es demasiado largo para la hoja: acórtelo. No se imprimió "
+                                              "nada.") });
+        QCOMPARE(m_folder->prompter.shown().last().icon, MessageIcon::Critical);
+        QCOMPARE(m_fakes->documents("HP"), 0);
+    }
+
     void reprintOnThePdfPrinterKeepsTheIssuedPdf()
     {
         setUpFolder();

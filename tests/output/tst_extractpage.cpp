@@ -342,7 +342,8 @@ private slots:
             << "licencia_con3" << "La licencia del conductor 3 es demasiado larga para la hoja: acórtela.";
         QTest::newRow("footer line of the settings")
             << "contacto3"
-            << "La línea 3 de contacto del pie de página (zolb.ini) es demasiado larga para la hoja: acórtela.";
+            << "La línea 3 de contacto del pie de página ([contactos_expedicion] correo1 en zolb.ini) es demasiado "
+               "larga para la hoja: acórtela.";
     }
     void tooLongIsRefused()
     {

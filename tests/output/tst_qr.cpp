@@ -333,7 +333,10 @@ void TestQr::settingsMustNameARealSite_data()
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QrHost>("host");
     QTest::addColumn<QString>("expected"); // the start of the message, or empty when the settings serve
-    QTest::newRow("a real site") << QByteArray("[verificacion]\nhost=verifica.miempresa.co\nhost_www=www.verifica.miempresa.co\n")
+    QTest::newRow("a real site") << QByteArray("[verificacion]\nhost=verifica.miempresa.co\nhost_www=www.verifica.miempresa.co\n"
+                                               "[contactos_expedicion]\ndireccion=Calle 26 # 68C-61, Bogotá\n"
+                                               "telefono=Tel. 601 2345678\ncorreo1=contacto@miempresa.co\ncorreo2=\n"
+                                               "whatsapp=310 2345678\n")
                                  << QrHost::Save << QString();
     QTest::newRow("no file") << QByteArray("NONE") << QrHost::Save << "No se encontró el archivo de configuración";
     QTest::newRow("emptied file") << QByteArray() << QrHost::Save << "Falta el sitio de verificación en";

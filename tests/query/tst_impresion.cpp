@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTableWidget>
 #include <QTimer>
@@ -26,10 +27,10 @@ using namespace zolb::test;
 
 namespace {
 
-// Acts on the next modal dialog as the operator would, once it is shown.
-void whenDialogShows(std::function<void(QWidget *)> act)
+// Acts on the next modal dialog as the operator would, once it is shown; no longer once owner is gone.
+void whenDialogShows(std::function<void(QWidget *)> act, QObject *owner = nullptr)
 {
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(owner);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         if (QWidget *dialog = QApplication::activeModalWidget()) {
@@ -226,6 +227,50 @@ private slots:
         QCOMPARE(stored->objeto_ct.mid(44), QStringLiteral("ESCOLAR"));
         QCOMPARE(stored->convenio, 2);
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0002"));
+    }
+
+    // A reprint whose page cannot hold a value says which and where to shorten it, before any printer is
+    // asked for, and prints nothing: never a bare "Impresion Cancelada".
+    void aReprintThatCannotFitSaysWhy_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a reprint contact line of zolb.ini")
+            << "contact"
+            << "La línea 4 de contacto del pie de página ([contactos_reimpresion] correo2 en zolb.ini) es demasiado "
+               "larga para la hoja: acórtela.";
+        QTest::newRow("a stored route") << "route" << "El RECORRIDO es demasiado largo para la hoja: acórtelo. No se "
+                                                      "imprimió nada.";
+    }
+    void aReprintThatCannotFitSaysWhy()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        ViewerDesk desk;
+        if (fault == QLatin1String("contact"))
+            QSettings(desk.folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat)
+                .setValue(QStringLiteral("contactos_reimpresion/correo2"),
+                          QStringLiteral("cartera.y.tesoreria@transportesespecialeslasabana.com.co").repeated(2));
+        else
+            QVERIFY(desk.folder.exec(QStringLiteral("UPDATE zolb SET destino_ct = ?"),
+                                     { QStringLiteral("BOGOTA - TUNJA ").repeated(200) }));
+        Impresion *viewer = desk.openViewer();
+        QVERIFY(viewer);
+        desk.prompter().clear();
+        // Were the printer asked for, it would be answered: the copy is then what fails.
+        QObject answers;
+        whenDialogShows(
+            [&answers](QWidget *logos) {
+                click(logos, "Command1");
+                whenDialogShows([](QWidget *form6) { click(form6, "Command1(0)"); }, &answers);
+            },
+            &answers);
+        QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
+
+        QVERIFY2(desk.prompter().lastText().contains(message), qPrintable(desk.prompter().texts().join(u'|')));
+        QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::Critical);
+        QVERIFY(!desk.prompter().texts().contains(QStringLiteral("Impresion Cancelada")));
+        QCOMPARE(desk.fakes.documents(QStringLiteral("OFICINA")), 0);
     }
 
     // The issue screen composing another number meanwhile changes nothing of a reprint.

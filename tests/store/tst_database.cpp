@@ -5,12 +5,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <cstdio>
@@ -85,6 +87,26 @@ int oneStart(const QString &folder)
     if (!opened.usable())
         std::fprintf(stderr, "%s\n", qPrintable(opened.message));
     return opened.usable() ? 0 : 1;
+}
+
+// A start that dies while making its scratch database: its claim taken, the scratch and its journal half
+// written. Says "listo" once they are there, then waits to be killed.
+int diesMakingScratch(const QString &folder)
+{
+    const QString scratch
+        = QDir(folder).filePath(QStringLiteral("zolb.mdb.nueva-%1-0badcafe").arg(QCoreApplication::applicationPid()));
+    QLockFile claim(scratch + QStringLiteral(".lock"));
+    if (!claim.tryLock(0))
+        return 1;
+    for (const QString &name : { scratch, scratch + QStringLiteral("-journal") }) {
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || file.write("half a database") < 0)
+            return 1;
+    }
+    std::printf("listo\n");
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
 }
 
 // A copy of a SQLite file caught in the middle of a transaction: the database with its hot journal.
@@ -280,6 +302,45 @@ private slots:
         QCOMPARE(scratchFiles(dir.path()), QStringList { unrelated });
     }
 
+    // The next start removes a dead start's scratch, journal and claim at once, however young; a start still at
+    // work keeps its own, however long it has been at it.
+    void scratchOfADeadStartGoesAtOnceAndALiveOnesNever()
+    {
+        QTemporaryDir dir;
+        QProcess dead;
+        dead.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--dies-making-scratch"), dir.path() });
+        QVERIFY(dead.waitForReadyRead(10000));
+        QCOMPARE(scratchFiles(dir.path()).size(), 3);
+        dead.kill();
+        QVERIFY(dead.waitForFinished());
+
+        const QString live = QStringLiteral("zolb.mdb.nueva-%1-0000beef").arg(QCoreApplication::applicationPid());
+        QLockFile claim(dir.filePath(live + QStringLiteral(".lock")));
+        QVERIFY(claim.tryLock(0));
+        const QStringList liveFiles = { live, live + QStringLiteral("-journal"), live + QStringLiteral(".lock") };
+        for (const QString &name : liveFiles) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (!name.endsWith(QLatin1String(".lock")))
+                file.write("half a database");
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-300), QFile::FileModificationTime));
+        }
+
+        QCOMPARE(openProgramDatabase(dir.path(), QStringLiteral("after")).status, OpenStatus::Created);
+        closeDatabase(QStringLiteral("after"));
+        QStringList left = scratchFiles(dir.path());
+        left.sort();
+        QStringList expected = liveFiles;
+        expected.sort();
+        QCOMPARE(left, expected);
+
+        // Once that start is done, nothing of it is left either.
+        claim.unlock();
+        for (const QString &name : liveFiles)
+            QFile::remove(dir.filePath(name));
+        QVERIFY(scratchFiles(dir.path()).isEmpty());
+    }
+
     void hotJournalIsRolledBackOnlyInOurFile_data()
     {
         QTest::addColumn<bool>("ours");
@@ -378,6 +439,8 @@ int main(int argc, char *argv[])
         return firstStartsUntilKilled(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && qstrcmp(argv[1], "--start") == 0)
         return oneStart(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--dies-making-scratch") == 0)
+        return diesMakingScratch(QString::fromLocal8Bit(argv[2]));
     TestDatabase test;
     return QTest::qExec(&test, argc, argv);
 }

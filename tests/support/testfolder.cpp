@@ -33,6 +33,20 @@ bool writeInstalledSettings(const QString &ruta)
     QSettings ini(QDir(ruta).filePath(output::InstallationSettings::kFileName), QSettings::IniFormat);
     ini.setValue(QStringLiteral("verificacion/host"), kTestHost);
     ini.setValue(QStringLiteral("verificacion/host_www"), kTestHostWww);
+    // The office's own contact sets, as Qt's settings writer leaves them (the address in quotes, for its comma).
+    const QStringList issue = { QStringLiteral("Carrera 7 # 45-10, Oficina 301"),
+                                QStringLiteral("Tel. 601 7654321 Cel 310 7654321"),
+                                QStringLiteral("contacto@transportes-prueba.co"),
+                                QStringLiteral("gerencia@transportes-prueba.co"), QStringLiteral("310 7654321") };
+    const QStringList reprint = { QStringLiteral("Carrera 7 # 45-10, Oficina 301"),
+                                  QStringLiteral("Tel. 601 7654321 601 7654322"),
+                                  QStringLiteral("contacto@transportes-prueba.co"),
+                                  QStringLiteral("gerencia@transportes-prueba.co"), QStringLiteral("310 7654322") };
+    for (int k = 0; k < output::InstallationSettings::kContactKeys.size(); ++k) {
+        const QString &key = output::InstallationSettings::kContactKeys.at(k);
+        ini.setValue(output::InstallationSettings::kIssueContactsSection + u'/' + key, issue.at(k));
+        ini.setValue(output::InstallationSettings::kReprintContactsSection + u'/' + key, reprint.at(k));
+    }
     ini.sync();
     return ini.status() == QSettings::NoError;
 }

@@ -12,7 +12,8 @@ namespace zolb::test {
 inline const QString kTestHost = QStringLiteral("verifica.transportes-prueba.co");
 inline const QString kTestHostWww = QStringLiteral("www.verifica.transportes-prueba.co");
 
-// zolb.ini of an installed program folder: the neutral defaults with a real verification site.
+// zolb.ini of an installed program folder: the neutral defaults with a real verification site and the
+// office's own contact sets.
 bool writeInstalledSettings(const QString &ruta);
 
 // The first column of the first row of a statement on the named connection, or an invalid value.
