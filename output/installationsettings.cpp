@@ -163,7 +163,10 @@ bool InstallationSettings::writeDefaultsIfMissing(const QString &ruta)
     // Written whole under a name of its own, then given its name unless a file of that name appeared
     // meanwhile: a start cut short never leaves half a file that would then be kept for ever.
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(defaultsText()) < 0 || !file.flush())
+    // Readable by every user of the computer, as a file written in place would be (a temporary one is not).
+    if (!file.open() || file.write(defaultsText()) < 0 || !file.flush()
+        || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                | QFile::ReadGroup | QFile::ReadOther))
         return false;
 #ifndef Q_OS_WIN
     ::fsync(file.handle());

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -131,6 +132,7 @@ private slots:
                  zolb::output::InstallationSettings::kExampleHost);
         QCOMPARE(written.section(QStringLiteral("contactos_expedicion")).value(QStringLiteral("direccion")),
                  zolb::output::InstallationSettings::defaults().issueContacts.address);
+        QVERIFY(QFileInfo(path).permissions() & QFile::ReadOther); // as a file written in place
         // Nothing of the writing is left beside it.
         QCOMPARE(QDir(dir.path()).entryList({ QStringLiteral("zolb.ini*") }, QDir::Files),
                  QStringList { QStringLiteral("zolb.ini") });
