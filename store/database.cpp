@@ -223,8 +223,8 @@ Placed createInPlace(const QString &ruta, QString *error)
 }
 
 // Scratch databases of starts that died before moving theirs into place, with their journals and claims.
-// A start at work holds its claim, so its scratch is never taken however long it takes; a dead start's claim
-// is taken at once (on this computer its process is gone; on another, the claim's lock has been released).
+// A start at work holds its claim's lock, so its scratch is never taken however long it takes; a dead start's
+// claim is taken at once on this computer (its process is gone), and from another once a minute old and unlocked.
 // Scratch files without a claim come from a version that made none and go once a minute old.
 void removeStaleScratch(const QString &ruta)
 {
