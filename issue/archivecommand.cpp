@@ -14,16 +14,10 @@ namespace zolb::issue {
 
 namespace {
 
-const QString kCheck = QStringLiteral("--verificar");
 const QString kRepair = QStringLiteral("--reparar");
 const QString kConnection = QStringLiteral("zolb-verificar");
 
 } // namespace
-
-bool isArchiveCommand(const QStringList &arguments)
-{
-    return arguments.contains(kCheck);
-}
 
 bool wantsRepair(const QStringList &arguments)
 {
