@@ -76,6 +76,9 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
         if (result.storeFailed) {
             out << QStringLiteral("No se pudieron leer los extractos de la base de datos.") << Qt::endl;
             status = 2;
+        } else if (!result.notChecked.isEmpty()) {
+            out << QStringLiteral("No se revisó ningún documento: %1").arg(result.notChecked) << Qt::endl;
+            status = 2;
         } else {
             const qsizetype unrepaired = std::count_if(result.findings.cbegin(), result.findings.cend(),
                                                        [](const ArchiveFinding &f) { return !f.repaired; });

@@ -1,5 +1,6 @@
 #include "output/printers.h"
 
+#include "app/ondemandlibrary.h"
 #include "app/session.h"
 #include "output/painterdevice.h"
 #include "output/printjob.h"
@@ -30,6 +31,9 @@ std::unique_ptr<PageDevice> openInstalled(const QPrinterInfo &info)
 InstalledPrinters InstalledPrinters::system()
 {
     InstalledPrinters installed;
+    installed.problem = onDemandLibraryProblem(OnDemandLibrary::PrintSupport);
+    if (!installed.problem.isEmpty())
+        return installed;
     const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
     for (const QPrinterInfo &info : printers)
         installed.names.append(info.printerName());
@@ -77,6 +81,12 @@ const QStringList &Printers::names() const
 void Printers::reread()
 {
     read(m_read ? m_names.value(m_current) : QString());
+}
+
+QString Printers::unavailable() const
+{
+    names();
+    return m_installed.problem;
 }
 
 bool Printers::isBuiltInPdf(int index) const

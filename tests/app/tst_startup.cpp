@@ -65,6 +65,27 @@ private:
         return finished;
     }
 
+    // The libraries the program opens on first use, as soname and Debian package.
+    static QList<QPair<QString, QString>> onDemandLibraries()
+    {
+        QList<QPair<QString, QString>> libraries;
+        for (const QString &entry : QStringLiteral(ZOLB_ON_DEMAND_LIBRARIES).split(u',', Qt::SkipEmptyParts))
+            libraries.append({ entry.section(u'=', 0, 0), entry.section(u'=', 1) });
+        return libraries;
+    }
+
+    // A folder that the dynamic loader searches first, where each named library is a file that is no
+    // library: opening it fails as opening a library that is not installed does.
+    static bool writeBrokenLibraries(const QString &folder, const QStringList &sonames)
+    {
+        for (const QString &soname : sonames) {
+            QFile file(QDir(folder).filePath(soname));
+            if (!file.open(QIODevice::WriteOnly) || file.write("not a library\n") < 0)
+                return false;
+        }
+        return true;
+    }
+
 private slots:
     // The libraries for documents, printing and signing open on their first use, not at start; asked
     // to, the program opens them all at once, which shows that each one and every function it may
@@ -178,6 +199,82 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("zolb.mdb"))), 10000);
         QCOMPARE(program.state(), QProcess::Running);
         stop(program);
+    }
+
+    // A library opened on first use that cannot be opened ends nothing: the work that needs it says which
+    // library and which package are missing, and nothing is done half.
+    void libraryThatCannotBeOpenedIsToldAndTheProgramGoesOn()
+    {
+#ifndef ZOLB_LAZY_LIBRARIES
+        QSKIP("this build links the document libraries at start");
+#endif
+        QTemporaryDir libraries;
+        QTemporaryDir dir;
+        QString poppler;
+        QString popplerPackage;
+        for (const auto &[soname, package] : onDemandLibraries()) {
+            if (soname.startsWith(QLatin1String("libpoppler-qt6"))) {
+                poppler = soname;
+                popplerPackage = package;
+            }
+        }
+        QVERIFY2(!poppler.isEmpty() && !popplerPackage.isEmpty(), ZOLB_ON_DEMAND_LIBRARIES);
+        QVERIFY(writeBrokenLibraries(libraries.path(), { poppler }));
+        {
+            QFile ini(dir.filePath(QStringLiteral("zolb.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[verificacion]\nhost=verifica.miempresa.co\nhost_www=www.verifica.miempresa.co\n");
+        }
+        QProcessEnvironment environment = withoutDisplay(dir.path());
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries.path());
+
+        const Finished finished = run({ QStringLiteral("--verificar"), QStringLiteral("--reparar") }, environment);
+
+        QVERIFY(finished.ended);
+        QCOMPARE(finished.status, QProcess::NormalExit);
+        QVERIFY2(finished.code == 2, qPrintable(finished.out + finished.err));
+        for (const QString &text : { QStringLiteral("No se revisó ningún documento"), poppler, popplerPackage })
+            QVERIFY2(finished.out.contains(text), qPrintable(finished.out));
+        QVERIFY(QDir(dir.filePath(QStringLiteral("pdf"))).isEmpty());
+    }
+
+    // Asked to open every such library at start, the program names each one it cannot open and goes on.
+    void everyLibraryThatCannotBeOpenedIsNamedAtStart()
+    {
+#ifndef ZOLB_LAZY_LIBRARIES
+        QSKIP("this build links the document libraries at start");
+#endif
+        // Those that a library of the start links are open before any loader asks for them.
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), { QStringLiteral(ZOLB_EXECUTABLE) });
+        QVERIFY(ldd.waitForFinished());
+        const QString atStart = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+        QTemporaryDir libraries;
+        QStringList sonames;
+        for (const auto &library : onDemandLibraries()) {
+            if (!atStart.contains(library.first + QLatin1Char(' ')))
+                sonames.append(library.first);
+        }
+        QVERIFY(sonames.size() >= 5);
+        QVERIFY(writeBrokenLibraries(libraries.path(), sonames));
+        QTemporaryDir dir;
+        QProcessEnvironment environment = withoutDisplay(dir.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ZOLB_CARGAR_BIBLIOTECAS"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries.path());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ZOLB_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("zolb.mdb"))) || program.state() != QProcess::Running,
+                                 10000);
+        QTest::qWait(300);
+        const QProcess::ProcessState state = program.state();
+        stop(program);
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(state == QProcess::Running, qPrintable(said));
+        for (const QString &soname : sonames)
+            QVERIFY2(said.contains(QStringLiteral("no se pudo abrir la biblioteca %1").arg(soname)), qPrintable(said));
     }
 
     void emptyFolderGetsTheDatabase()
