@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/programfolder.h"
 #include "app/prompter.h"
@@ -17,6 +18,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 
@@ -41,22 +44,64 @@ int runArchiveCheck(int argc, char *argv[])
     return zolb::issue::runArchiveCommand(folder.ruta, zolb::issue::wantsRepair(arguments), out, progress);
 }
 
-bool asksForArchiveCheck(int argc, char *argv[])
+QStringList argumentsOf(int argc, char *argv[])
 {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    return zolb::issue::isArchiveCommand(arguments);
+    return arguments;
+}
+
+const char kNoDisplay[] = "zolb: no hay pantalla donde abrir la ventana del programa (DISPLAY o WAYLAND_DISPLAY).\n"
+                          "Sin ventana se puede revisar el archivo: zolb --verificar. Escriba \"zolb --help\" para "
+                          "ver las opciones.\n";
+
+// Qt ends the process when no display answers; the operator reads why, and the exit code says it.
+QtMessageHandler g_qtMessages = nullptr;
+void displayMessages(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    g_qtMessages(type, context, text);
+    if (type == QtFatalMsg) {
+        std::fputs(kNoDisplay, stderr);
+        std::_Exit(zolb::kExitRefused);
+    }
+}
+
+bool displayNamed(const zolb::CommandLine &line)
+{
+    return line.platformNamed || qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+        || !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (asksForArchiveCheck(argc, argv))
+    // Help, the version and a wrong option are answered before anything needs a display.
+    const zolb::CommandLine line = zolb::readCommandLine(argumentsOf(argc, argv));
+    switch (line.action) {
+    case zolb::CommandLine::Action::Help:
+        QTextStream(stdout) << zolb::usageText();
+        return zolb::kExitAnswered;
+    case zolb::CommandLine::Action::Version:
+        QTextStream(stdout) << zolb::versionText() << Qt::endl;
+        return zolb::kExitAnswered;
+    case zolb::CommandLine::Action::Refused:
+        QTextStream(stderr) << line.message << Qt::endl;
+        return zolb::kExitRefused;
+    case zolb::CommandLine::Action::ArchiveCheck:
         return runArchiveCheck(argc, argv);
+    case zolb::CommandLine::Action::Window:
+        break;
+    }
+    if (!displayNamed(line)) {
+        std::fputs(kNoDisplay, stderr);
+        return zolb::kExitRefused;
+    }
 
+    g_qtMessages = qInstallMessageHandler(displayMessages);
     QApplication application(argc, argv);
+    qInstallMessageHandler(g_qtMessages);
     QApplication::setApplicationName(QStringLiteral("ZOLB"));
     zolb::applyScreenStyle();
     // The system's fonts are looked up on a thread of their own while the program opens its store:

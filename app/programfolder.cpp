@@ -65,8 +65,7 @@ ProgramFolderChoice chooseProgramFolder(const QStringList &arguments, const QStr
     const QString fromArguments = folderOption(arguments, &named);
     const QString fromEnvironment = qEnvironmentVariable("ZOLB_RUTA");
     if (named && fromArguments.isEmpty())
-        choice.error = QStringLiteral("Falta la carpeta de datos después de --ruta. Escriba, por ejemplo: "
-                                      "zolb --ruta /home/usuario/zolb");
+        choice.error = missingFolderMessage();
     else if (named)
         choice.ruta = QDir(fromArguments).absolutePath();
     else if (!fromEnvironment.isEmpty())
@@ -89,6 +88,12 @@ ProgramFolderChoice chooseProgramFolder()
 QString programFolder()
 {
     return chooseProgramFolder().ruta;
+}
+
+QString missingFolderMessage()
+{
+    return QStringLiteral("Falta la carpeta de datos después de --ruta. Escriba, por ejemplo: "
+                          "zolb --ruta /home/usuario/zolb");
 }
 
 QStringList withoutFolderOption(const QStringList &arguments)

@@ -28,6 +28,9 @@ ProgramFolderChoice chooseProgramFolder();
 // The folder of this run; see chooseProgramFolder().
 QString programFolder();
 
+// The operator's message for a command line with no folder after --ruta.
+QString missingFolderMessage();
+
 // The arguments without "--ruta CARPETA", for the commands that read the rest.
 QStringList withoutFolderOption(const QStringList &arguments);
 

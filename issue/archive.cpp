@@ -164,7 +164,7 @@ QString remakeDocumentsAtStart(const store::Database &database, const QString &r
 
 bool ArchiveReport::sound() const
 {
-    if (storeFailed || actsUnreadable || chainBreak)
+    if (storeFailed || actsUnreadable || chainBreak || !notChecked.isEmpty())
         return false;
     for (const ArchiveFinding &finding : findings) {
         if (!finding.repaired)
@@ -189,6 +189,10 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
     const QStringList numbers = storedNumbers(database, &report.storeFailed);
     const int total = int(numbers.size());
     const output::DocumentCheck checker; // one QR reader for the whole walk
+    // Every document would look defective and be remade for nothing.
+    report.notChecked = checker.unavailable();
+    if (!report.notChecked.isEmpty())
+        return report;
     for (const QString &nzolb : numbers) {
         const QString path = ExtractDocument::documentPath(ruta, nzolb);
         const QString address = output::verificationAddress(settings, output::QrHost::Save, nzolb);

@@ -56,6 +56,7 @@ struct ArchiveReport {
     bool actsUnreadable = false;
     int withoutActs = 0;
     int unsignedDocuments = 0; // documents made without a certificate
+    QString notChecked; // why no document could be looked at (nothing was walked, nothing remade)
     // True when every extract has a whole, correct document (after any repair) and the record of
     // acts holds together.
     bool sound() const;

@@ -14,16 +14,10 @@ namespace zolb::issue {
 
 namespace {
 
-const QString kCheck = QStringLiteral("--verificar");
 const QString kRepair = QStringLiteral("--reparar");
 const QString kConnection = QStringLiteral("zolb-verificar");
 
 } // namespace
-
-bool isArchiveCommand(const QStringList &arguments)
-{
-    return arguments.contains(kCheck);
-}
 
 bool wantsRepair(const QStringList &arguments)
 {
@@ -80,6 +74,9 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
             checkArchive(database, ruta, *settings.settings, repair, report, finding, signature);
         if (result.storeFailed) {
             out << QStringLiteral("No se pudieron leer los extractos de la base de datos.") << Qt::endl;
+            status = 2;
+        } else if (!result.notChecked.isEmpty()) {
+            out << QStringLiteral("No se revisó ningún documento: %1").arg(result.notChecked) << Qt::endl;
             status = 2;
         } else {
             const qsizetype unrepaired = std::count_if(result.findings.cbegin(), result.findings.cend(),

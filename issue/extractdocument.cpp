@@ -44,6 +44,10 @@ bool ExtractDocument::begin(const output::DatosExtracto &page, const QString &ad
     m_message.clear();
     m_defective = false;
     m_path = documentPath(m_ruta, page.numextracto);
+    // A document that cannot be read back is never stored as checked.
+    if (m_checked && !m_check.unavailable().isEmpty())
+        return fail(QStringLiteral("El documento del extracto %1 no se puede revisar en este equipo. %2")
+                        .arg(page.numextracto, m_check.unavailable()));
     QElapsedTimer drawing;
     drawing.start();
     m_pdf = std::make_unique<output::ScratchPdf>(m_path);

@@ -1,5 +1,7 @@
 #include "output/documentcheck.h"
 
+#include "app/ondemandlibrary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -133,8 +135,15 @@ struct DocumentCheck::Reader {
     QrScanner scanner;
 };
 
+QString qrReaderProblem()
+{
+    return onDemandLibraryProblem(OnDemandLibrary::QrReading);
+}
+
 QStringList decodeQrCodes(const QImage &image)
 {
+    if (!qrReaderProblem().isEmpty())
+        return {};
     return QrScanner().scan(image);
 }
 
@@ -163,13 +172,18 @@ QString problemLabel(DocumentProblem problem)
         return QStringLiteral("código QR ilegible");
     case DocumentProblem::QrOtherAddress:
         return QStringLiteral("código QR de otra dirección");
+    case DocumentProblem::NotChecked:
+        return QStringLiteral("sin revisar");
     }
     return {};
 }
 
 DocumentCheck::DocumentCheck()
-    : m_reader(std::make_unique<Reader>())
+    : m_unavailable(onDemandLibraryProblem({ OnDemandLibrary::PdfReading, OnDemandLibrary::QrReading }))
 {
+    if (!m_unavailable.isEmpty())
+        return;
+    m_reader = std::make_unique<Reader>();
     quietPoppler();
     keepPopplerReady();
 }
@@ -247,6 +261,8 @@ DocumentCheckResult openWholePage(const QString &pdfPath, OpenedPage *opened)
 
 DocumentCheckResult DocumentCheck::checkPage(const QString &pdfPath, const QString &number) const
 {
+    if (!m_unavailable.isEmpty())
+        return problem(DocumentProblem::NotChecked, m_unavailable);
     OpenedPage opened;
     if (DocumentCheckResult unopened = openWholePage(pdfPath, &opened); !unopened)
         return unopened;
@@ -262,6 +278,8 @@ DocumentCheckResult DocumentCheck::checkPage(const QString &pdfPath, const QStri
 
 DocumentCheckResult DocumentCheck::checkCode(const QString &pdfPath, const QString &address) const
 {
+    if (!m_unavailable.isEmpty())
+        return problem(DocumentProblem::NotChecked, m_unavailable);
     OpenedPage opened;
     if (DocumentCheckResult unopened = openWholePage(pdfPath, &opened); !unopened)
         return unopened;

@@ -11,8 +11,11 @@
 
 namespace zolb::output {
 
-// The texts of every QR code zbar finds in image, in the order it reports them.
+// The texts of every QR code zbar finds in image, in the order it reports them; none when zbar
+// cannot be opened (qrReaderProblem()).
 QStringList decodeQrCodes(const QImage &image);
+// Why no QR code can be read on this machine; empty when one can.
+QString qrReaderProblem();
 // The text of the first QR code in image; nullopt when none can be read.
 std::optional<QString> decodeQrCode(const QImage &image);
 
@@ -25,6 +28,7 @@ enum class DocumentProblem {
     NumberMissing,  // the page's text does not hold the extract number
     QrUnreadable,   // no QR code can be read where the page draws it
     QrOtherAddress, // the QR code leads somewhere else
+    NotChecked,     // the reader of PDFs or QR codes cannot be opened: nothing was looked at
 };
 
 struct DocumentCheckResult {
@@ -61,10 +65,14 @@ public:
     static QRectF qrArea();
     // The reasons bytes are not a whole PDF file; empty when they are.
     static QString structureProblem(const QByteArray &bytes);
+    // Why this checker cannot look at documents (a reader library that cannot be opened); empty when
+    // it can. Every check then answers DocumentProblem::NotChecked with this sentence.
+    QString unavailable() const { return m_unavailable; }
 
 private:
     struct Reader;
     std::unique_ptr<Reader> m_reader;
+    QString m_unavailable;
 };
 
 // One check with a reader of its own.

@@ -1,5 +1,7 @@
 #include "output/pdfsigner.h"
 
+#include "app/ondemandlibrary.h"
+
 #include <QFile>
 
 #include <openssl/cms.h>
@@ -75,6 +77,11 @@ PdfSigner::~PdfSigner() = default;
 
 std::unique_ptr<PdfSigner> PdfSigner::load(const QString &path, const QString &password, QString *problem)
 {
+    if (const QString missing = onDemandLibraryProblem({ OnDemandLibrary::Cryptography, OnDemandLibrary::PdfSigning });
+        !missing.isEmpty()) {
+        *problem = missing;
+        return nullptr;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *problem = QStringLiteral("No se puede leer el certificado de firma %1 (%2). Revise la clave [firma] "
@@ -208,6 +215,11 @@ QByteArray PdfSigner::sign(const QByteArray &pdf, QString *problem) const
 SignatureState readSignature(const QString &pdfPath)
 {
     SignatureState state;
+    if (const QString missing = onDemandLibraryProblem(OnDemandLibrary::PdfReading); !missing.isEmpty()) {
+        state.status = SignatureState::Unreadable;
+        state.detail = missing;
+        return state;
+    }
     const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(pdfPath));
     if (!document || document->isLocked()) {
         state.status = SignatureState::Unreadable;

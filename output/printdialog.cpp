@@ -99,6 +99,12 @@ std::optional<PrintChoice> PrintDialog::ask(Printers &printers, Prompter *prompt
                                             const ShowModal &showModal)
 {
     PrintDialog dialog(printers, prompter, parent);
+    // Without the print support only the built-in PDF device is listed: the operator is told why.
+    if (const QString missing = printers.unavailable(); !missing.isEmpty() && prompter)
+        prompter->message(parent,
+                          missing + QStringLiteral("\nLas impresoras instaladas no se pueden usar; solo se ofrece %1.")
+                                        .arg(kPdfPrinterName),
+                          MessageIcon::Warning);
     showModal(dialog);
     return dialog.choice();
 }

@@ -1,5 +1,6 @@
 #include "output/printers.h"
 
+#include "app/ondemandlibrary.h"
 #include "app/session.h"
 #include "output/painterdevice.h"
 #include "output/printjob.h"
@@ -12,12 +13,16 @@ namespace zolb::output {
 namespace {
 
 // An installed printer: each document is a job of its own, which we send ourselves so that a
-// refusal reaches the operator (Qt's print engine drops every answer of the print system). The
-// printer's default paper and printable area come from Qt as before.
+// refusal reaches the operator (Qt's print engine drops every answer of the print system). A page
+// whose paper nobody chose (the back side, the issue-time copy) goes on the paper the printer holds:
+// Qt starts every printer on A4, which a Letter printer stops for or shrinks. The printable area is
+// the printer's own for that paper.
 std::unique_ptr<PageDevice> openInstalled(const QPrinterInfo &info)
 {
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setFullPage(false);
+    if (const QPageSize own = info.defaultPageSize(); own.isValid())
+        printer.setPageSize(own);
     return std::make_unique<PrintJobDevice>(info.printerName(), printer.pageLayout(), printer.resolution());
 }
 
@@ -26,6 +31,9 @@ std::unique_ptr<PageDevice> openInstalled(const QPrinterInfo &info)
 InstalledPrinters InstalledPrinters::system()
 {
     InstalledPrinters installed;
+    installed.problem = onDemandLibraryProblem(OnDemandLibrary::PrintSupport);
+    if (!installed.problem.isEmpty())
+        return installed;
     const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
     for (const QPrinterInfo &info : printers)
         installed.names.append(info.printerName());
@@ -73,6 +81,12 @@ const QStringList &Printers::names() const
 void Printers::reread()
 {
     read(m_read ? m_names.value(m_current) : QString());
+}
+
+QString Printers::unavailable() const
+{
+    names();
+    return m_installed.problem;
 }
 
 bool Printers::isBuiltInPdf(int index) const

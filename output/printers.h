@@ -19,6 +19,8 @@ struct InstalledPrinters {
     QString defaultName; // empty when there is no default printer
     // A device that draws on the printer at that position of names.
     std::function<std::unique_ptr<PageDevice>(int index)> open;
+    // Why the installed printers could not be asked for (names is then empty); empty when they were.
+    QString problem;
 
     // Every printer Qt's print support knows of.
     static InstalledPrinters system();
@@ -40,6 +42,9 @@ public:
     void reread();
 
     int count() const { return int(names().size()); }
+    // Why the last reading found no installed printers because it could not ask for them; the built-in
+    // PDF device is listed all the same.
+    QString unavailable() const;
     QString deviceName(int index) const { return names().value(index); }
     const QStringList &deviceNames() const { return names(); }
     bool isBuiltInPdf(int index) const;

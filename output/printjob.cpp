@@ -1,5 +1,7 @@
 #include "output/printjob.h"
 
+#include "app/ondemandlibrary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPdfWriter>
@@ -95,6 +97,10 @@ QString mediaName(const QPageSize &size)
 
 PrintJobResult submitPdf(const QString &printer, const QString &pdfFile, const PrintJobOptions &options)
 {
+    if (const QString missing = onDemandLibraryProblem(OnDemandLibrary::PrintSystem); !missing.isEmpty())
+        return { false, 0,
+                 QStringLiteral("El trabajo no se imprimió en %1: no se pudo hablar con el sistema de impresión. %2")
+                     .arg(printer, missing) };
     const QByteArray name = printer.toUtf8();
     cups_option_t *cupsOptions = nullptr;
     int count = 0;

@@ -1,5 +1,6 @@
 #include "output/publisher.h"
 
+#include "app/ondemandlibrary.h"
 #include "app/settingsfile.h"
 
 #include <QDir>
@@ -230,6 +231,11 @@ PublishResult Publisher::publish(const QString &number, const QString &pdfPath, 
     pdf.close();
 
     const QString scheme = QUrl(m_settings.destination).scheme().toLower();
+    // The document waits in the queue until the library is installed.
+    if (scheme != QLatin1String("file") || m_settings.verify) {
+        if (const QString missing = onDemandLibraryProblem(OnDemandLibrary::Upload); !missing.isEmpty())
+            return { false, QStringLiteral("No se pudo publicar el documento %1: %2").arg(number, missing) };
+    }
     PublishResult result = scheme == QLatin1String("file") ? publishToFolder(number, bytes)
                                                            : publishWithCurl(number, bytes, cancel);
     if (result.ok && m_settings.verify)

@@ -178,6 +178,10 @@ bool QrRun::runOutside(const QString &address, QrResult &result, QString *error)
     }
 
     // What goes on the page must lead to this extract: read it back as an inspector's phone would.
+    if (const QString unreadable = qrReaderProblem(); !unreadable.isEmpty()) {
+        *error = unreadable + QStringLiteral(" No se guardó nada.");
+        return false;
+    }
     const QStringList found = decodeQrCodes(picture);
     if (found.isEmpty()) {
         *error = QStringLiteral("El código QR que hicieron los programas de %1 no se puede leer. Revise los "

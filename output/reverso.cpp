@@ -92,6 +92,12 @@ void Reverso::Command1_Click()
     const qint64 copies = copiesOf(m_copies->text());
     if (copies <= 0)
         return;
+    // The current printer cannot be known: nothing goes to the built-in PDF device in its place.
+    if (const QString missing = printers().unavailable(); !missing.isEmpty()) {
+        if (m_session.prompter)
+            m_session.prompter->message(this, missing + QStringLiteral("\nNo se imprimió el reverso."));
+        return;
+    }
     const std::unique_ptr<PageDevice> device = printers().openCurrent(kPdfName);
     const QString image = m_session.file(QStringLiteral("reverso.jpg"));
     for (qint64 copy = 1; copy <= copies; ++copy) {

@@ -10,6 +10,11 @@
 # the real function with the caller's registers intact. Linked with --as-needed, the library then drops
 # out of the program's start-up list; if anything still references its data, it simply stays there.
 # x86-64 ELF only; elsewhere the library is linked as usual.
+#
+# A library that is not installed must not end the program: zolb_lazy_<id>() opens it and tells whether
+# it could (app/ondemandlibrary.h asks it before each use), and the Debian package that ships it is
+# named in the package's Depends (the global property ZOLB_LAZY_PACKAGES), since the packaging tools
+# only see the libraries a program links.
 
 function(zolb_lazy_library target id library regex)
   if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" OR NOT CMAKE_NM OR NOT CMAKE_OBJDUMP)
@@ -28,6 +33,32 @@ function(zolb_lazy_library target id library regex)
     message(WARNING "${library}: cannot read its symbols; it is loaded at start")
     return()
   endif()
+  # The Debian package that ships the soname, for the package's Depends and the operator's message.
+  get_filename_component(folder ${path} REALPATH)
+  get_filename_component(folder ${folder} DIRECTORY)
+  set(package "")
+  find_program(ZOLB_DPKG_QUERY dpkg-query)
+  if(ZOLB_DPKG_QUERY)
+    # Debian's merged /usr lists a file under the name its package gave it, with or without /usr.
+    string(REGEX REPLACE "^/usr/" "/" other ${folder})
+    if(other STREQUAL folder)
+      set(other /usr${folder})
+    endif()
+    foreach(candidate ${folder}/${soname} ${other}/${soname})
+      execute_process(COMMAND ${ZOLB_DPKG_QUERY} -S ${candidate} OUTPUT_VARIABLE owner ERROR_QUIET
+                      RESULT_VARIABLE unknown)
+      if(NOT unknown AND owner MATCHES "^([^:, ]+)")
+        set(package ${CMAKE_MATCH_1})
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(package)
+    set_property(GLOBAL APPEND PROPERTY ZOLB_LAZY_PACKAGES ${package})
+  else()
+    message(WARNING "${soname}: no installed package ships it; name it in the package's dependencies by hand")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ZOLB_LAZY_SONAMES "${soname}=${package}")
 
   string(REPLACE "\n" ";" lines "${table}")
   set(names "")
@@ -124,40 +155,69 @@ ${entries}
 #include <stdio.h>
 #include <stdlib.h>
 
+struct zolb_lazy_library {
+    const char *soname;
+    const char *package; /* the Debian package that ships it; empty when unknown */
+    const char *problem; /* why it could not be opened; null once it is open */
+};
+
 extern void *${prefix}_table[];
 static const char *const names[] = {
 ${cnames}};
+enum { count = sizeof names / sizeof names[0] };
 static pthread_once_t once = PTHREAD_ONCE_INIT;
+static char problem[512];
+static struct zolb_lazy_library state = { \"${soname}\", \"${package}\", 0 };
 
+/* The table is filled only when every function is there: a library that cannot be used stays closed. */
 static void load(void)
 {
     void *library = dlopen(\"${soname}\", RTLD_NOW | RTLD_GLOBAL);
     if (!library) {
-        fprintf(stderr, \"zolb: no se pudo cargar la biblioteca ${soname}: %s. Reinstale el programa.\\n\", dlerror());
-        abort();
+        const char *why = dlerror();
+        snprintf(problem, sizeof problem, \"%s\", why ? why : \"${soname}\");
+        state.problem = problem;
+        return;
     }
-    for (unsigned long i = 0; i < sizeof names / sizeof names[0]; ++i) {
-        void *function = dlsym(library, names[i]);
-        if (!function) {
-            fprintf(stderr, \"zolb: falta la función %s en ${soname}. Reinstale el programa.\\n\", names[i]);
-            abort();
+    void *functions[count];
+    for (unsigned long i = 0; i < count; ++i) {
+        functions[i] = dlsym(library, names[i]);
+        if (!functions[i]) {
+            snprintf(problem, sizeof problem, \"le falta la función %s\", names[i]);
+            state.problem = problem;
+            dlclose(library);
+            return;
         }
-        ${prefix}_table[i] = function;
     }
+    for (unsigned long i = 0; i < count; ++i)
+        ${prefix}_table[i] = functions[i];
+}
+
+/* Opens the library if it is not open yet; its problem is null when it can be used. */
+__attribute__((visibility(\"hidden\"))) const struct zolb_lazy_library *${prefix}(void)
+{
+    pthread_once(&once, load);
+    return &state;
 }
 
 __attribute__((visibility(\"hidden\"))) void *${prefix}_resolve(unsigned long index)
 {
     pthread_once(&once, load);
+    if (state.problem) {
+        /* Every use asks ${prefix}() first and gives up with a message; a call that did not has no
+           function to go on into. */
+        fprintf(stderr, \"zolb: no se pudo abrir la biblioteca ${soname}: %s.\\n\", state.problem);
+        abort();
+    }
     return ${prefix}_table[index];
 }
 /* ZOLB_CARGAR_BIBLIOTECAS=1 opens the library at start, so a test sees that it and every function
-   the program may call into are there. */
+   the program may call into are there; one that cannot be opened is reported and the program goes on. */
 __attribute__((constructor)) static void load_when_asked(void)
 {
     const char *asked = getenv(\"ZOLB_CARGAR_BIBLIOTECAS\");
-    if (asked && asked[0] == '1')
-        pthread_once(&once, load);
+    if (asked && asked[0] == '1' && ${prefix}()->problem)
+        fprintf(stderr, \"zolb: no se pudo abrir la biblioteca ${soname}: %s.\\n\", state.problem);
 }
 ")
   # Rewritten only when changed, so a new configure does not rebuild them.

@@ -12,9 +12,9 @@ ZOLB_PACKAGES=(
 # Only the tests read PDFs and QR codes back, and compare with outside encoders; they query the
 # database file with the stock sqlite3 shell and start a PostgreSQL server of their own, and an FTP
 # an SFTP and an HTTPS server to publish to, and a CUPS server to print on; the installed desktop entry
-# is validated and the start is timed on a private X server.
+# is validated, the Debian package checked by lintian, and the start is timed on a private X server.
 ZOLB_TEST_PACKAGES=(poppler-utils zbar-tools qrencode sqlite3 postgresql desktop-file-utils xvfb
-  python3-pyftpdlib openssh-server openssh-client openssl cups-daemon cups-client qpdf)
+  python3-pyftpdlib openssh-server openssh-client openssl cups-daemon cups-client qpdf lintian)
 
 zolb_install_missing() {
   local missing=()

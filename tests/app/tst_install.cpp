@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -24,6 +26,47 @@ class TestInstall : public QObject
 private:
     QTemporaryDir m_stage;
     std::map<QString, QByteArray> m_installed; // every installed file and its hash, right after installation
+    QTemporaryDir m_packages;
+    QString m_package; // the Debian package, made once
+
+    static QString output(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(300000);
+        if (exitCode)
+            *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+    }
+
+    // "cpack -G DEB" of the build, into a folder of the test's own.
+    QString package()
+    {
+        if (!m_package.isEmpty())
+            return m_package;
+        int code = -1;
+        const QString said = output(QStringLiteral(ZOLB_CPACK_COMMAND),
+                                    { QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                                      QStringLiteral(ZOLB_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
+                                      m_packages.path() },
+                                    &code);
+        const QStringList made = QDir(m_packages.path()).entryList({ QStringLiteral("*.deb") }, QDir::Files);
+        if (code == 0 && made.size() == 1)
+            m_package = QDir(m_packages.path()).filePath(made.first());
+        else
+            qWarning("cpack: %s", qPrintable(said));
+        return m_package;
+    }
+
+    // The package names a dependency field lists, without versions, alternatives' bars or architectures.
+    static QSet<QString> packageNames(const QString &field)
+    {
+        QSet<QString> names;
+        for (const QString &alternatives : field.split(u','))
+            for (const QString &dependency : alternatives.split(u'|'))
+                names.insert(dependency.trimmed().section(u' ', 0, 0).section(u':', 0, 0));
+        return names;
+    }
 
     QString prefix() const { return m_stage.filePath(QStringLiteral("usr")); }
     QString installed(const QString &path) const { return QDir(prefix()).filePath(path); }
@@ -275,6 +318,58 @@ private slots:
         const QString said = QString::fromUtf8(check.readAllStandardError());
         QVERIFY2(said.contains(message), qPrintable(said));
         QVERIFY(!QFile::exists(home.filePath(QStringLiteral(".local/share/zolb"))));
+    }
+
+    // dpkg-shlibdeps sees only the libraries a program links; each one the program opens on first use
+    // (by its soname, a string of its own inside the program) is named in the package's Depends.
+    void packageDependsOnEveryLibraryOpenedOnFirstUse()
+    {
+        const QString deb = package();
+        QVERIFY2(!deb.isEmpty(), "cpack made no package");
+        const QSet<QString> depends = packageNames(output(QStringLiteral("dpkg-deb"),
+                                                          { QStringLiteral("-f"), deb, QStringLiteral("Depends") }));
+        QTemporaryDir tree;
+        int code = -1;
+        output(QStringLiteral("dpkg-deb"), { QStringLiteral("-x"), deb, tree.path() }, &code);
+        QCOMPARE(code, 0);
+        const QString program = tree.filePath(QStringLiteral("usr/bin/zolb"));
+        const QString strings = output(QStringLiteral("readelf"), { QStringLiteral("-p"), QStringLiteral(".rodata"), program });
+        static const QRegularExpression soname(QStringLiteral("^\\s*\\[\\s*[0-9a-f]+\\]\\s+(lib[A-Za-z0-9_.+-]+\\.so(\\.[0-9]+)+)$"),
+                                               QRegularExpression::MultilineOption);
+        QStringList opened;
+        for (auto it = soname.globalMatch(strings); it.hasNext();)
+            opened.append(it.next().captured(1));
+#ifdef ZOLB_LAZY_LIBRARIES
+        QVERIFY2(opened.size() >= 7, qPrintable(opened.join(u' ')));
+#endif
+        for (const QString &library : opened) {
+            // Which installed package ships it, wherever it lies.
+            const QString owners = output(QStringLiteral("dpkg-query"), { QStringLiteral("-S"), QStringLiteral("*/") + library });
+            QSet<QString> shipping;
+            for (const QString &line : owners.split(u'\n', Qt::SkipEmptyParts)) {
+                if (line.contains(QStringLiteral(": /")))
+                    shipping.unite(packageNames(line.section(QStringLiteral(": /"), 0, 0)));
+            }
+            QVERIFY2(!shipping.isEmpty(), qPrintable(library + QStringLiteral(": ") + owners));
+            QVERIFY2(shipping.intersects(depends),
+                     qPrintable(QStringLiteral("%1 (%2) missing from Depends: %3")
+                                    .arg(library, QStringList(shipping.values()).join(u' '),
+                                         QStringList(depends.values()).join(QStringLiteral(", ")))));
+        }
+    }
+
+    // Debian's own checker finds no error in the package (its copyright file and changelog included).
+    void packagePassesLintian()
+    {
+        const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+        QVERIFY2(!lintian.isEmpty(), "lintian is missing: install the Debian package lintian");
+        const QString deb = package();
+        QVERIFY2(!deb.isEmpty(), "cpack made no package");
+        int code = -1;
+        const QString said = output(lintian, { QStringLiteral("--fail-on"), QStringLiteral("error"), deb }, &code);
+        QVERIFY2(code == 0, qPrintable(said));
+        QVERIFY2(!said.contains(QRegularExpression(QStringLiteral("^E: "), QRegularExpression::MultilineOption)),
+                 qPrintable(said));
     }
 
     // Run from the build folder, the program keeps its data beside itself as it always did.

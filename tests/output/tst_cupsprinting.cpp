@@ -174,6 +174,9 @@ private slots:
         if (accepted) {
             QCOMPARE(shown, QStringList());
             QTRY_COMPARE_WITH_TIMEOUT(m_server->completedJobs(printer), before + 1, 20000);
+            // The queue holds Letter paper and nobody chose another: the sheet goes on Letter.
+            const QString info = runTool(QStringLiteral("pdfinfo"), { m_server->outputFile(printer) });
+            QVERIFY2(info.contains(QStringLiteral("612 x 792 pts")), qPrintable(info));
         } else {
             checkOutcome(shown, accepted, printer);
             QVERIFY2(shown.first().contains(kReason), qPrintable(shown.first()));

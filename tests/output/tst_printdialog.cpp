@@ -157,6 +157,33 @@ private slots:
     }
 
     // A printer installed or removed while the program runs shows at the next print.
+    // Without Qt's print support no installed printer can be listed: the operator reads why and which
+    // package brings it, and can still print on the built-in PDF device.
+    void missingPrintSupportIsToldAndThePdfDeviceOffered()
+    {
+        test::TestFolder folder;
+        output::InstalledPrinters unreadable;
+        unreadable.problem = QStringLiteral("No se pudo abrir la biblioteca libQt6PrintSupport.so.6 del paquete "
+                                            "libqt6printsupport6 (no existe).");
+        Printers printers(folder.session, unreadable);
+        QStringList listed;
+        int messagesBefore = -1;
+        const std::optional<output::PrintChoice> choice
+            = PrintDialog::ask(printers, &folder.prompter, nullptr, [&](QDialog &shown) {
+                  auto &dialog = static_cast<PrintDialog &>(shown);
+                  dialog.show();
+                  messagesBefore = folder.prompter.count();
+                  listed = test::listItems(dialog.printerList());
+                  QTest::mouseClick(button(&dialog, "Command1(0)"), Qt::LeftButton);
+              });
+
+        QCOMPARE(messagesBefore, 1); // told before the list is offered
+        QVERIFY2(folder.prompter.lastText().startsWith(unreadable.problem), qPrintable(folder.prompter.lastText()));
+        QCOMPARE(listed, QStringList { output::kPdfPrinterName });
+        QVERIFY(choice);
+        QVERIFY(printers.isBuiltInPdf(choice->printer));
+    }
+
     void theListIsReadWhenTheDialogOpens()
     {
         test::TestFolder folder;

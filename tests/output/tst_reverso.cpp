@@ -1,6 +1,7 @@
 #include "app/defaultpictures.h"
 #include "app/mainwindow.h"
 #include "fakeprinters.h"
+#include "output/pdfprinter.h"
 #include "output/reverso.h"
 #include "support/testfolder.h"
 
@@ -19,6 +20,10 @@ using Kind = test::FakePrinters::Kind;
 namespace {
 
 const QString kPrepare = QStringLiteral("Prepare las Hojas y Presione Aceptar");
+// What the program says when Qt's print support cannot be opened.
+const QString kNoPrintSupport = QStringLiteral("No se pudo abrir la biblioteca libQt6PrintSupport.so.6 del paquete "
+                                               "libqt6printsupport6 (libQt6PrintSupport.so.6: cannot open shared "
+                                               "object file: No such file or directory).");
 
 void typeCopies(Reverso &screen, const QString &text)
 {
@@ -111,6 +116,27 @@ private slots:
         QVERIFY2(folder.prompter.lastText().contains(QStringLiteral("reverso.jpg")), qPrintable(folder.prompter.lastText()));
         QCOMPARE(fakes.documents("HP"), 0);
         QCOMPARE(screen.findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), QStringLiteral("2"));
+    }
+
+    // The printers cannot be asked for: the operator reads why, and the prepared sheets do not go to
+    // the built-in PDF device instead of the printer.
+    void missingPrintSupportIsToldAndNothingPrinted()
+    {
+        test::TestFolder folder(test::TestFolder::WithPictures);
+        output::InstalledPrinters unreadable;
+        unreadable.problem = kNoPrintSupport;
+        output::Printers printers(folder.session, unreadable);
+        folder.session.printers = &printers;
+        Reverso screen(folder.session);
+        screen.show();
+
+        pressImprimir(screen);
+
+        QCOMPARE(folder.prompter.count(), 2);
+        QCOMPARE(folder.prompter.texts().first(), kPrepare);
+        QVERIFY2(folder.prompter.lastText().startsWith(kNoPrintSupport), qPrintable(folder.prompter.lastText()));
+        QVERIFY(folder.prompter.lastText().contains(QStringLiteral("No se imprimió el reverso")));
+        QVERIFY(!QFile::exists(output::PdfPrinter::filePath(folder.session.ruta, Reverso::kPdfName)));
     }
 
     void toolbarOpensItAndSalirClosesIt()
