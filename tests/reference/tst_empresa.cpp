@@ -110,7 +110,7 @@ private slots:
             QCOMPARE(desk.rows(), 0);
         } else {
             QCOMPARE(desk.prompter().texts(), QStringList { "ARCHIVO GUARDADO" });
-            QCOMPARE(desk.stored(), QStringLiteral("900.1|TRANSPORTES Ñ|208|12|2014"));
+            QCOMPARE(desk.stored(), QStringLiteral("900.1|TRANSPORTES Ñ|208|0012|2014"));
         }
     }
 
@@ -146,7 +146,7 @@ private slots:
             box->setText(QStringLiteral("1"));
         desk.combo2->setEditText(QStringLiteral("2020"));
         desk.save();
-        QCOMPARE(desk.stored(), QStringLiteral("1|1|220|1|2020"));
+        QCOMPARE(desk.stored(), QStringLiteral("1|1|220|0001|2020"));
     }
 
     void activationShowsTheStoredRowAgain()
@@ -180,12 +180,55 @@ private slots:
     void storedCodeWithoutEntryIsKept()
     {
         CompanyDesk desk;
-        desk.folder.exec(QStringLiteral("INSERT INTO empresa VALUES ('800', 'EMPRESA', 999, 'A1', '2010')"));
+        desk.folder.exec(QStringLiteral("INSERT INTO empresa VALUES ('800', 'EMPRESA', 999, '34', '2010')"));
         desk.open();
         QCOMPARE(desk.combo1->currentText(), QStringLiteral("Atlántico")); // what it showed before
-        QCOMPARE(desk.text[2]->text(), QStringLiteral("0000"));
         desk.save();
-        QCOMPARE(desk.stored(), QStringLiteral("800|EMPRESA|999|0000|2010"));
+        QCOMPARE(desk.stored(), QStringLiteral("800|EMPRESA|999|0034|2010"));
+    }
+
+    // The extract number takes the resolution as this screen shows it, four digits, and the store
+    // keeps that form. What is no number of up to four digits is shown and kept as it is, so the
+    // operator sees the value the issue screen refuses.
+    void resolutionIsShownAndStoredAsTheNumberTakesIt_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shownAgain");
+        QTest::newRow("first save") << "" << "34" << "0034" << "0034";
+        QTest::newRow("one digit") << "" << "7" << "0007" << "0007";
+        QTest::newRow("four digits") << "" << "1234" << "1234" << "1234";
+        QTest::newRow("existing row") << "0012" << "34" << "0034" << "0034";
+        QTest::newRow("a letter") << "" << "3a" << "3A" << "3A";
+        QTest::newRow("old row as typed, untouched") << "34" << "" << "0034" << "0034";
+        QTest::newRow("old row without digits, untouched") << "A1" << "" << "A1" << "A1";
+    }
+    void resolutionIsShownAndStoredAsTheNumberTakesIt()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        CompanyDesk desk;
+        if (!before.isEmpty())
+            desk.folder.exec(QStringLiteral("INSERT INTO empresa VALUES ('800', 'EMPRESA', 317, ?, '2010')"), { before });
+        desk.open();
+        if (before.isEmpty()) {
+            desk.text[0]->setText(QStringLiteral("800"));
+            desk.text[1]->setText(QStringLiteral("EMPRESA"));
+            desk.combo2->setEditText(QStringLiteral("2010"));
+        }
+        if (!typed.isEmpty()) {
+            desk.text[2]->setFocus();
+            desk.text[2]->selectAll();
+            test::typeText(desk.text[2], typed);
+        }
+        desk.save();
+        QCOMPARE(desk.prompter().texts(), QStringList { "ARCHIVO GUARDADO" });
+        QFETCH(QString, stored);
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT resolucion_t FROM empresa")).toString(), stored);
+        QTEST(desk.text[2]->text(), "shownAgain"); // the box says what was stored
+        desk.switchAwayAndBack();
+        QTEST(desk.text[2]->text(), "shownAgain");
     }
 
     void secondSaveAfterTheFirstEditsTheNewRow()
@@ -199,7 +242,7 @@ private slots:
         desk.text[1]->setText(QStringLiteral("8"));
         desk.save();
         QCOMPARE(desk.rows(), 1);
-        QCOMPARE(desk.stored(), QStringLiteral("7|8|208|7|2001"));
+        QCOMPARE(desk.stored(), QStringLiteral("7|8|208|0007|2001"));
     }
 };
 
