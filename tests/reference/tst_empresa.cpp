@@ -1,6 +1,9 @@
 #include "desk.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -229,6 +232,54 @@ private slots:
         QTEST(desk.text[2]->text(), "shownAgain"); // the box says what was stored
         desk.switchAwayAndBack();
         QTEST(desk.text[2]->text(), "shownAgain");
+    }
+
+    // Text reaches the two lists by keys, by an input method's dead-key accent, by a paste and by a
+    // drop: all of it becomes upper case, as in the other boxes.
+    void textEnteringTheListsBecomesUpperCase_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("way");
+        for (const char *list : { "Combo1", "Combo2" }) {
+            for (const char *way : { "keys", "dead key", "paste", "drop" })
+                QTest::addRow("%s, %s", list, way) << QString::fromLatin1(list) << QString::fromLatin1(way);
+        }
+    }
+    void textEnteringTheListsBecomesUpperCase()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, way);
+        CompanyDesk desk;
+        desk.open();
+        QComboBox *combo = list == QLatin1String("Combo1") ? desk.combo1 : desk.combo2;
+        combo->setFocus();
+        combo->clearEditText();
+        test::typeText(combo, QStringLiteral("jos"));
+        const QString rest = QStringLiteral("é straße");
+        if (way == QLatin1String("keys")) {
+            test::typeText(combo, rest);
+        } else if (way == QLatin1String("dead key")) {
+            QInputMethodEvent accent;
+            accent.setCommitString(rest.left(1));
+            QApplication::sendEvent(combo, &accent);
+            test::typeText(combo, rest.mid(1));
+        } else if (way == QLatin1String("paste")) {
+            QGuiApplication::clipboard()->setText(rest);
+            QTest::keyClick(combo, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QMimeData dragged;
+            dragged.setText(rest);
+            QLineEdit *edit = combo->lineEdit();
+            const QPoint end(edit->width() - 2, edit->height() / 2);
+            QDragEnterEvent enter(end, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &enter);
+            QDropEvent drop(QPointF(end), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &drop);
+        }
+        QCOMPARE(combo->currentText(), QStringLiteral("JOSÉ STRAßE")); // ß has no one-letter capital
+        test::typeText(combo, QStringLiteral("x"));
+        QCOMPARE(combo->currentText(), QStringLiteral("JOSÉ STRAßEX")); // the cursor stayed at the end
+        QCOMPARE(desk.screen->territorialCode(), 208); // text entered is no choice from the list
     }
 
     void secondSaveAfterTheFirstEditsTheNewRow()
