@@ -1,5 +1,6 @@
 #include "app/inputrules.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QInputMethodEvent>
@@ -88,8 +89,13 @@ void KeystrokeRule::apply(QWidget *box, Options options)
     box->installEventFilter(rule);
     if (!(options & UpperCase))
         return;
-    // Pasted or dropped text, which arrives without a key press, is upper-cased once it is in.
-    if (auto *line = qobject_cast<QLineEdit *>(box))
+    // Pasted or dropped text, which arrives without a key press, is upper-cased once it is in. An
+    // editable list takes text in its own line box, which pastes and drops without the list seeing
+    // it; a chosen entry is no edit and shows as the list has it.
+    QLineEdit *line = qobject_cast<QLineEdit *>(box);
+    if (auto *list = qobject_cast<QComboBox *>(box))
+        line = list->lineEdit();
+    if (line)
         connect(line, &QLineEdit::textEdited, rule, [rule, line] { rule->upperCaseContents(line); });
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
         connect(plain, &QPlainTextEdit::textChanged, rule, [rule, plain] { rule->upperCaseContents(plain); });

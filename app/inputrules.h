@@ -21,6 +21,7 @@ public:
     enum Option { UpperCase = 0x1, EnterMovesOn = 0x2, Both = UpperCase | EnterMovesOn };
     Q_DECLARE_FLAGS(Options, Option)
 
+    // A drop-down list must be editable before the rule is applied to it.
     static void apply(QWidget *box, Options options = Both);
 
 protected:

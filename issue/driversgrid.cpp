@@ -26,6 +26,7 @@ DriversGrid::DriversGrid(QWidget *parent)
     setColumnCount(kColumns);
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     clearDrivers();
@@ -38,6 +39,7 @@ void DriversGrid::restoreFreshLook()
     clearDrivers();
     for (int c = 0; c < kColumns; ++c)
         setColumnWidth(c, m_freshWidths.at(c));
+    keepAllRowsInView();
     clearSelection();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -119,6 +121,38 @@ void DriversGrid::fitColumnsToDrivers()
     for (const Column &column : kColumnDesign)
         design << qRound(column.twips * logicalDpiX() / 1440.0);
     fitColumns(this, design);
+    keepAllRowsInView();
+}
+
+int DriversGrid::heightForAllRows() const
+{
+    int height = 2 * frameWidth() + (kMaxDrivers + 1) * verticalHeader()->defaultSectionSize();
+    // Columns wider than the grid bring a horizontal bar, which takes its room from the rows.
+    if (horizontalHeader()->length() > width() - 2 * frameWidth())
+        height += horizontalScrollBar()->sizeHint().height();
+    return height;
+}
+
+QSize DriversGrid::sizeHint() const
+{
+    return { QTableWidget::sizeHint().width(), heightForAllRows() };
+}
+
+QSize DriversGrid::minimumSizeHint() const
+{
+    return { QTableWidget::minimumSizeHint().width(), heightForAllRows() };
+}
+
+void DriversGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableWidget::resizeEvent(event);
+    keepAllRowsInView();
+}
+
+void DriversGrid::keepAllRowsInView()
+{
+    if (height() != heightForAllRows())
+        updateGeometry();
 }
 
 void DriversGrid::styleHeaderRow()

@@ -44,7 +44,16 @@ public:
     // The header captions in row 0 and the column widths.
     void writeHeader();
 
+    // Tall enough for the header row and three drivers, so no driver hides behind a scroll bar.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    int heightForAllRows() const;
+    void keepAllRowsInView();
     // The design widths, wider where a cédula or a name needs it.
     void fitColumnsToDrivers();
     void styleHeaderRow();

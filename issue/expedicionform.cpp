@@ -242,7 +242,6 @@ void buildDrivers(ExpedicionControls &c, QWidget *screen, Prompter *prompter, QV
     column->addLayout(row);
 
     c.driversGrid = new DriversGrid(screen);
-    c.driversGrid->setFixedHeight(c.driversGrid->fontMetrics().lineSpacing() * 6 + 16);
     column->addWidget(c.driversGrid);
 }
 

@@ -22,23 +22,6 @@ std::optional<qint64> counterValue(const QString &stored)
     return value;
 }
 
-CompanyIds companyIds(const QVariant &direccion_t, const QString &resolucion_t, const QString &year)
-{
-    CompanyIds ids;
-    bool isNumber = false;
-    const qint64 office = direccion_t.toString().trimmed().toLongLong(&isNumber);
-    ids.officeCode = isNumber ? QString::number(office) : direccion_t.toString().trimmed();
-    ids.resolution = resolucion_t.trimmed();
-    ids.shortYear = year.mid(2).trimmed();
-    return ids;
-}
-
-QString composeExtractNumber(const ExtractNumberParts &parts)
-{
-    return parts.officeCode + parts.resolution + parts.habilitationYear + parts.contractYear + parts.contractNumber
-        + parts.consecutive;
-}
-
 namespace {
 
 bool isDigits(const QString &text, int length)
@@ -53,6 +36,30 @@ bool isDigits(const QString &text, int length)
 }
 
 } // namespace
+
+QString fourDigitResolution(const QString &resolution)
+{
+    const QString trimmed = resolution.trimmed();
+    const QString padded = trimmed.rightJustified(ExtractNumberLayout::kResolution, u'0');
+    return !trimmed.isEmpty() && isDigits(padded, ExtractNumberLayout::kResolution) ? padded : trimmed;
+}
+
+CompanyIds companyIds(const QVariant &direccion_t, const QString &resolucion_t, const QString &year)
+{
+    CompanyIds ids;
+    bool isNumber = false;
+    const qint64 office = direccion_t.toString().trimmed().toLongLong(&isNumber);
+    ids.officeCode = isNumber ? QString::number(office) : direccion_t.toString().trimmed();
+    ids.resolution = fourDigitResolution(resolucion_t);
+    ids.shortYear = year.mid(2).trimmed();
+    return ids;
+}
+
+QString composeExtractNumber(const ExtractNumberParts &parts)
+{
+    return parts.officeCode + parts.resolution + parts.habilitationYear + parts.contractYear + parts.contractNumber
+        + parts.consecutive;
+}
 
 QString extractNumberProblem(const ExtractNumberParts &parts)
 {

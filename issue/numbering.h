@@ -12,7 +12,7 @@ namespace zolb::issue {
 // The company's identifiers as they enter the extract number.
 struct CompanyIds {
     QString officeCode; // direccion_t in decimal, no blanks
-    QString resolution; // resolucion_t, trimmed
+    QString resolution; // resolucion_t in its four-digit form
     QString shortYear;  // Year from its third character on, trimmed
 };
 
@@ -52,6 +52,11 @@ QString contractNumberOf(const QString &number);
 QString consecutiveAfter(qint64 counter);
 // The stored counter as a whole number; nothing when it is not one (or negative).
 std::optional<qint64> counterValue(const QString &stored);
+
+// The resolution as the company screen shows and stores it and as the number takes it: one to four
+// digits are written as four ("34" -> "0034"); anything else stays as it is (trimmed), so the
+// number's check refuses the very text the operator sees.
+QString fourDigitResolution(const QString &resolution);
 
 CompanyIds companyIds(const QVariant &direccion_t, const QString &resolucion_t, const QString &year);
 // The components joined as they are, with no separator and no filling.

@@ -5,8 +5,8 @@
 #include "app/screenhost.h"
 #include "app/screenlook.h"
 #include "app/session.h"
+#include "issue/numbering.h"
 #include "store/datasource.h"
-#include "store/values.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -135,7 +135,7 @@ void Empresa::activation()
     if (m_data->hasCurrent()) {
         m_text[0]->setText(m_data->text(QStringLiteral("nit")));
         m_text[1]->setText(m_data->text(QStringLiteral("razon")));
-        m_text[2]->setText(store::fourDigitText(leadingNumber(m_data->text(QStringLiteral("resolucion_t")))));
+        m_text[2]->setText(issue::fourDigitResolution(m_data->text(QStringLiteral("resolucion_t"))));
         // A row without a code keeps the default one.
         const QVariant stored = m_data->value(QStringLiteral("direccion_t"));
         if (!stored.isNull())
@@ -167,12 +167,15 @@ void Empresa::save()
     m_data->setValue(QStringLiteral("nit"), m_text[0]->text());
     m_data->setValue(QStringLiteral("razon"), m_text[1]->text());
     m_data->setValue(QStringLiteral("direccion_t"), m_code);
-    m_data->setValue(QStringLiteral("resolucion_t"), m_text[2]->text());
+    // Stored in the form the screen shows and the extract number is made of.
+    const QString resolution = issue::fourDigitResolution(m_text[2]->text());
+    m_data->setValue(QStringLiteral("resolucion_t"), resolution);
     m_data->setValue(QStringLiteral("Year"), m_combo2->currentText());
     if (!m_data->update()) {
         m_data->cancelUpdate(); // the store has said why
         return;
     }
+    m_text[2]->setText(resolution);
     m_session.prompter->message(this, QStringLiteral("ARCHIVO GUARDADO"));
 }
 

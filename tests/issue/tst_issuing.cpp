@@ -4,6 +4,7 @@
 #include "app/defaultpictures.h"
 #include "issue/archive.h"
 #include "issue/extractsaver.h"
+#include "reference/empresa.h"
 #include "store/pendingdocuments.h"
 #include "output/installationsettings.h"
 #include "output/scratchpdf.h"
@@ -786,13 +787,53 @@ private slots:
         desk.checkNothingStored(screen);
     }
 
+    // The company screen shows its resolution as four digits, and the number is made of what it
+    // shows: whether the company was saved there or stored as typed by an earlier version.
+    void aResolutionTypedWithTwoDigitsGivesAFullNumber_data()
+    {
+        QTest::addColumn<bool>("throughTheCompanyScreen");
+        QTest::newRow("saved on the company screen") << true;
+        QTest::newRow("stored as typed") << false;
+    }
+    void aResolutionTypedWithTwoDigitsGivesAFullNumber()
+    {
+        QFETCH(bool, throughTheCompanyScreen);
+        IssuingDesk desk(QString(), false);
+        if (throughTheCompanyScreen) {
+            desk.window.registerScreen(ScreenId::Empresa, [](Session &s) { return new Empresa(s); });
+            QWidget *empresa = desk.window.showScreen(ScreenId::Empresa);
+            settle();
+            typeAndEnter(empresa, QStringLiteral("Text1(0)"), QStringLiteral("900123"));
+            typeAndEnter(empresa, QStringLiteral("Text1(1)"), QStringLiteral("transportes de prueba"));
+            typeAndEnter(empresa, QStringLiteral("Text1(2)"), QStringLiteral("34"));
+            typeAndEnter(empresa, QStringLiteral("Combo2"), QStringLiteral("2014"));
+            QTest::mouseClick(control<QPushButton>(empresa, "Command1(0)"), Qt::LeftButton);
+            QCOMPARE(desk.prompter().texts(), QStringList { "ARCHIVO GUARDADO" });
+            QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT resolucion_t FROM empresa")).toString(),
+                     QStringLiteral("0034"));
+        } else {
+            desk.addCompany(208, QStringLiteral("34"), QStringLiteral("2014"));
+        }
+        issue::Expedicion *screen = desk.fill();
+        const QString number = QStringLiteral("2080034") + QStringLiteral("14")
+            + QString::number(QDate::currentDate().year()) + QStringLiteral("0012") + QStringLiteral("0001");
+        QCOMPARE(control<QLabel>(screen, "Label2")->text(), number);
+        desk.prompter().clear();
+        desk.grabar(screen);
+        QCOMPARE(desk.prompter().texts(), (QStringList { "Generado", "REGISTRO GUARDADO" }));
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT nzolb FROM zolb")).toString(), number);
+        QCOMPARE(number.size(), 21);
+        QVERIFY(QFile::exists(desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf"))));
+    }
+
     void companyIdentifiersThatAreNotDigitsAreNamed_data()
     {
         QTest::addColumn<QString>("resolution");
         QTest::addColumn<QString>("year");
         QTest::addColumn<QString>("message");
         QTest::newRow("resolution with a letter") << "00A4" << "2014" << "La RESOLUCION HABILITACION de la empresa debe tener 4 dígitos";
-        QTest::newRow("short resolution") << "34" << "2014" << "La RESOLUCION HABILITACION de la empresa debe tener 4 dígitos";
+        QTest::newRow("five-digit resolution") << "00034" << "2014" << "La RESOLUCION HABILITACION de la empresa debe tener 4 dígitos";
+        QTest::newRow("no resolution") << "" << "2014" << "La RESOLUCION HABILITACION de la empresa debe tener 4 dígitos";
         QTest::newRow("habilitation year with a sign") << "0034" << "20-4" << "El AÑO HABILITACION de la empresa";
     }
     void companyIdentifiersThatAreNotDigitsAreNamed()

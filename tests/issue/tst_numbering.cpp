@@ -59,7 +59,7 @@ private slots:
     {
         test::TestFolder folder;
         QVERIFY(folder.exec(QStringLiteral("INSERT INTO empresa (nit, razon, direccion_t, resolucion_t, Year) VALUES (?,?,?,?,?)"),
-                            { "900", "EMPRESA", 208, " 0034 ", "2014" }));
+                            { "900", "EMPRESA", 208, " 34 ", "2014" })); // as an old company screen stored it
         store::DataSource empresa(folder.session.database);
         const std::optional<CompanyIds> ids = readCompanyIds(empresa);
         QVERIFY(ids);
@@ -67,6 +67,44 @@ private slots:
                                                       QStringLiteral("2024"), QStringLiteral("0012"), QStringLiteral("0007") });
         QCOMPARE(number, QStringLiteral("208003414202400120007"));
         QCOMPARE(number.size(), 21);
+    }
+
+    // The company screen shows the resolution as four digits; the number takes what it shows. A
+    // value that is no number of up to four digits stays as stored, for the check to refuse it.
+    void resolutionEntersTheNumberAsTheScreenShowsIt_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("as typed") << "34" << "0034" << false;
+        QTest::newRow("one digit") << "7" << "0007" << false;
+        QTest::newRow("zero") << "0" << "0000" << false;
+        QTest::newRow("three digits") << "123" << "0123" << false;
+        QTest::newRow("four digits") << "1234" << "1234" << false;
+        QTest::newRow("padded already") << "0034" << "0034" << false;
+        QTest::newRow("blanks") << " 34 " << "0034" << false;
+        QTest::newRow("five digits") << "12345" << "12345" << true;
+        QTest::newRow("five with zeros") << "00034" << "00034" << true;
+        QTest::newRow("a letter") << "12A" << "12A" << true;
+        QTest::newRow("no digits") << "A1" << "A1" << true;
+        QTest::newRow("a sign") << "-34" << "-34" << true;
+        QTest::newRow("a blank inside") << "3 4" << "3 4" << true;
+        QTest::newRow("other digits") << QStringLiteral("٣٤") << QStringLiteral("٣٤") << true;
+        QTest::newRow("empty") << "" << "" << true;
+    }
+    void resolutionEntersTheNumberAsTheScreenShowsIt()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(bool, refused);
+        QCOMPARE(fourDigitResolution(stored), shown);
+        QCOMPARE(companyIds(QVariant(208), stored, QStringLiteral("2014")).resolution, shown);
+        const QString problem = extractNumberProblem({ QStringLiteral("208"), shown, QStringLiteral("14"),
+                                                       QStringLiteral("2024"), QStringLiteral("0012"), QStringLiteral("0007") });
+        QCOMPARE(!problem.isEmpty(), refused);
+        if (refused)
+            QVERIFY2(problem.startsWith(QStringLiteral("La RESOLUCION HABILITACION de la empresa debe tener 4 dígitos")),
+                     qPrintable(problem));
     }
 
     void companyIdsAreTakenAsStored()

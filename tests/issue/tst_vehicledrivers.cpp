@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QListView>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace zolb;
@@ -241,6 +242,43 @@ private slots:
         control<MaskedDateEdit>(screen, "MaskEdBox1")->clearDate();
         QTest::mouseClick(add, Qt::LeftButton);
         QCOMPARE(grid->driver(1), (issue::DriverRow { "", "", "", "__/__/____" }));
+    }
+
+    // Three drivers, the longest names included, are seen at once on the screen as it opens.
+    void threeDriversShowWithoutScrolling()
+    {
+        IssueDesk desk;
+        const QStringList cedulas { "7001", "123456789012345", "7003" };
+        desk.addConductor(cedulas.at(0), QStringLiteral("JUAN RUIZ"), dmyFromToday(100));
+        desk.addConductor(cedulas.at(1), QStringLiteral("MARIA FERNANDA DE LOS RIOS PAZ"), dmyFromToday(100));
+        desk.addConductor(cedulas.at(2), QStringLiteral("ANA"), dmyFromToday(100));
+        issue::Expedicion *screen = desk.open();
+        QVERIFY(screen->parentWidget()->isMaximized());
+        auto *grid = control<issue::DriversGrid>(screen, "grid1");
+        for (const QString &cedula : cedulas) {
+            control(screen, QStringLiteral("Text4(0)"))->clear();
+            typeAndEnter(screen, QStringLiteral("Text4(0)"), cedula);
+            QTest::mouseClick(control<QToolButton>(screen, "Command1"), Qt::LeftButton);
+            settle();
+        }
+        QCOMPARE(grid->driverCount(), 3);
+        QVERIFY(grid->isVisible());
+        QVERIFY(!grid->verticalScrollBar()->isVisible());
+        QCOMPARE(grid->verticalScrollBar()->maximum(), 0);
+        const QRect viewport = grid->viewport()->rect();
+        for (int r = 0; r <= issue::DriversGrid::kMaxDrivers; ++r) {
+            for (int c = 0; c < issue::DriversGrid::kColumns; ++c) {
+                const QRect cell = grid->visualRect(grid->model()->index(r, c));
+                QVERIFY2(viewport.contains(cell), qPrintable(QStringLiteral("row %1, column %2").arg(r).arg(c)));
+            }
+        }
+        // The grid keeps its room when the drivers are removed and added again.
+        const int height = grid->height();
+        QTest::mouseClick(control<QToolButton>(screen, "Command3"), Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(screen, "Command1"), Qt::LeftButton);
+        settle();
+        QCOMPARE(grid->height(), height);
+        QVERIFY(!grid->verticalScrollBar()->isVisible());
     }
 
     void unknownKeyEmptiesTheBoxesOfTheRecordFoundBefore_data()

@@ -1,6 +1,9 @@
 #include "desk.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -110,7 +113,7 @@ private slots:
             QCOMPARE(desk.rows(), 0);
         } else {
             QCOMPARE(desk.prompter().texts(), QStringList { "ARCHIVO GUARDADO" });
-            QCOMPARE(desk.stored(), QStringLiteral("900.1|TRANSPORTES Ñ|208|12|2014"));
+            QCOMPARE(desk.stored(), QStringLiteral("900.1|TRANSPORTES Ñ|208|0012|2014"));
         }
     }
 
@@ -146,7 +149,7 @@ private slots:
             box->setText(QStringLiteral("1"));
         desk.combo2->setEditText(QStringLiteral("2020"));
         desk.save();
-        QCOMPARE(desk.stored(), QStringLiteral("1|1|220|1|2020"));
+        QCOMPARE(desk.stored(), QStringLiteral("1|1|220|0001|2020"));
     }
 
     void activationShowsTheStoredRowAgain()
@@ -180,12 +183,103 @@ private slots:
     void storedCodeWithoutEntryIsKept()
     {
         CompanyDesk desk;
-        desk.folder.exec(QStringLiteral("INSERT INTO empresa VALUES ('800', 'EMPRESA', 999, 'A1', '2010')"));
+        desk.folder.exec(QStringLiteral("INSERT INTO empresa VALUES ('800', 'EMPRESA', 999, '34', '2010')"));
         desk.open();
         QCOMPARE(desk.combo1->currentText(), QStringLiteral("Atlántico")); // what it showed before
-        QCOMPARE(desk.text[2]->text(), QStringLiteral("0000"));
         desk.save();
-        QCOMPARE(desk.stored(), QStringLiteral("800|EMPRESA|999|0000|2010"));
+        QCOMPARE(desk.stored(), QStringLiteral("800|EMPRESA|999|0034|2010"));
+    }
+
+    // The extract number takes the resolution as this screen shows it, four digits, and the store
+    // keeps that form. What is no number of up to four digits is shown and kept as it is, so the
+    // operator sees the value the issue screen refuses.
+    void resolutionIsShownAndStoredAsTheNumberTakesIt_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shownAgain");
+        QTest::newRow("first save") << "" << "34" << "0034" << "0034";
+        QTest::newRow("one digit") << "" << "7" << "0007" << "0007";
+        QTest::newRow("four digits") << "" << "1234" << "1234" << "1234";
+        QTest::newRow("existing row") << "0012" << "34" << "0034" << "0034";
+        QTest::newRow("a letter") << "" << "3a" << "3A" << "3A";
+        QTest::newRow("old row as typed, untouched") << "34" << "" << "0034" << "0034";
+        QTest::newRow("old row without digits, untouched") << "A1" << "" << "A1" << "A1";
+    }
+    void resolutionIsShownAndStoredAsTheNumberTakesIt()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        CompanyDesk desk;
+        if (!before.isEmpty())
+            desk.folder.exec(QStringLiteral("INSERT INTO empresa VALUES ('800', 'EMPRESA', 317, ?, '2010')"), { before });
+        desk.open();
+        if (before.isEmpty()) {
+            desk.text[0]->setText(QStringLiteral("800"));
+            desk.text[1]->setText(QStringLiteral("EMPRESA"));
+            desk.combo2->setEditText(QStringLiteral("2010"));
+        }
+        if (!typed.isEmpty()) {
+            desk.text[2]->setFocus();
+            desk.text[2]->selectAll();
+            test::typeText(desk.text[2], typed);
+        }
+        desk.save();
+        QCOMPARE(desk.prompter().texts(), QStringList { "ARCHIVO GUARDADO" });
+        QFETCH(QString, stored);
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT resolucion_t FROM empresa")).toString(), stored);
+        QTEST(desk.text[2]->text(), "shownAgain"); // the box says what was stored
+        desk.switchAwayAndBack();
+        QTEST(desk.text[2]->text(), "shownAgain");
+    }
+
+    // Text reaches the two lists by keys, by an input method's dead-key accent, by a paste and by a
+    // drop: all of it becomes upper case, as in the other boxes.
+    void textEnteringTheListsBecomesUpperCase_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("way");
+        for (const char *list : { "Combo1", "Combo2" }) {
+            for (const char *way : { "keys", "dead key", "paste", "drop" })
+                QTest::addRow("%s, %s", list, way) << QString::fromLatin1(list) << QString::fromLatin1(way);
+        }
+    }
+    void textEnteringTheListsBecomesUpperCase()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, way);
+        CompanyDesk desk;
+        desk.open();
+        QComboBox *combo = list == QLatin1String("Combo1") ? desk.combo1 : desk.combo2;
+        combo->setFocus();
+        combo->clearEditText();
+        test::typeText(combo, QStringLiteral("jos"));
+        const QString rest = QStringLiteral("é straße");
+        if (way == QLatin1String("keys")) {
+            test::typeText(combo, rest);
+        } else if (way == QLatin1String("dead key")) {
+            QInputMethodEvent accent;
+            accent.setCommitString(rest.left(1));
+            QApplication::sendEvent(combo, &accent);
+            test::typeText(combo, rest.mid(1));
+        } else if (way == QLatin1String("paste")) {
+            QGuiApplication::clipboard()->setText(rest);
+            QTest::keyClick(combo, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QMimeData dragged;
+            dragged.setText(rest);
+            QLineEdit *edit = combo->lineEdit();
+            const QPoint end(edit->width() - 2, edit->height() / 2);
+            QDragEnterEvent enter(end, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &enter);
+            QDropEvent drop(QPointF(end), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &drop);
+        }
+        QCOMPARE(combo->currentText(), QStringLiteral("JOSÉ STRAßE")); // ß has no one-letter capital
+        test::typeText(combo, QStringLiteral("x"));
+        QCOMPARE(combo->currentText(), QStringLiteral("JOSÉ STRAßEX")); // the cursor stayed at the end
+        QCOMPARE(desk.screen->territorialCode(), 208); // text entered is no choice from the list
     }
 
     void secondSaveAfterTheFirstEditsTheNewRow()
@@ -199,7 +293,7 @@ private slots:
         desk.text[1]->setText(QStringLiteral("8"));
         desk.save();
         QCOMPARE(desk.rows(), 1);
-        QCOMPARE(desk.stored(), QStringLiteral("7|8|208|7|2001"));
+        QCOMPARE(desk.stored(), QStringLiteral("7|8|208|0007|2001"));
     }
 };
 
