@@ -8,6 +8,9 @@
 #include "output/scratchpdf.h"
 #include "store/actlog.h"
 #include "store/pendingdocuments.h"
+#include "store/publicationqueue.h"
+#include "store/serverdatabase.h"
+#include "support/pgserver.h"
 #include "support/sampleextract.h"
 #include "support/tamper.h"
 #include "support/testfolder.h"
@@ -18,6 +21,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSettings>
 #include <QSqlError>
@@ -474,6 +478,57 @@ private slots:
         QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &output), 0);
         QVERIFY2(!output.contains(QStringLiteral("archivo de cabeza")), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("Registro de actos íntegro: 2 entradas encadenadas.")), qPrintable(output));
+    }
+
+    // An office moving to a server takes its whole history along: every table is copied, the record's
+    // chain holds there, and the archive check on the server finds every document's act.
+    void movingToAServerKeepsTheRecordOfActs()
+    {
+        test::PgServer &server = test::PgServer::shared();
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        Office office;
+        std::unique_ptr<QProcess> child(office.startSaving(3));
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+        QSqlError error;
+        QVERIFY(store::markDocumentPending(office.database().connection(), kPrefix + QStringLiteral("0003"), &error));
+        QVERIFY(store::ensurePublicationQueueTable(office.database().connection()));
+        QVERIFY(office.folder.exec(QStringLiteral("INSERT INTO publicacion_pendiente (nzolb, intentos, ultimo_error, "
+                                                  "encolado) VALUES (?, 2, 'sin conexión', '2024-03-05T10:00:00')"),
+                                   { kPrefix + QStringLiteral("0002") }));
+
+        const QString database = QStringLiteral("mudanza");
+        QVERIFY(server.createDatabase(database));
+        const auto dropped = qScopeGuard([&] { server.dropDatabase(database); });
+        store::StoreSettings settings;
+        settings.backend = store::Backend::Postgres;
+        settings.host = server.host();
+        settings.port = server.port();
+        settings.database = database;
+        settings.user = server.user();
+        QVERIFY(store::writeStoreSettings(office.folder.path(), settings));
+
+        QProcess migrate;
+        migrate.setProcessChannelMode(QProcess::MergedChannels);
+        migrate.start(QStringLiteral(ZOLB_MIGRAR), { office.folder.file(QStringLiteral("zolb.mdb")) });
+        QVERIFY(migrate.waitForFinished(120000));
+        const QString output = QString::fromUtf8(migrate.readAll());
+        QVERIFY2(migrate.exitCode() == 0, qPrintable(output));
+        for (const QString &line :
+             { QStringLiteral("registro_actos: 3 registros en el archivo, 3 en el servidor, suma de control igual"),
+               QStringLiteral("publicacion_pendiente: 1 registros en el archivo, 1 en el servidor, suma de control igual"),
+               QStringLiteral("documento_pendiente: 1 registros en el archivo, 1 en el servidor, suma de control igual"),
+               QStringLiteral("Registro de actos íntegro en el servidor: 3 entradas encadenadas."),
+               QStringLiteral("3 extractos revisados, 0 con documento defectuoso o ausente."),
+               QStringLiteral("Registro de actos íntegro: 3 entradas encadenadas.") })
+            QVERIFY2(output.contains(line), qPrintable(output));
+
+        // The program on the server finds the same history, its documents' acts and its head.
+        QString checked;
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &checked), 0);
+        QVERIFY2(checked.contains(QStringLiteral("Registro de actos íntegro: 3 entradas encadenadas.")), qPrintable(checked));
+        QVERIFY2(!checked.contains(QStringLiteral("archivo de cabeza")) && !checked.contains(QStringLiteral("no tienen actos")),
+                 qPrintable(checked));
     }
 };
 
