@@ -57,14 +57,21 @@ struct ArchiveReport {
     int withoutActs = 0;
     int unsignedDocuments = 0; // documents made without a certificate
     QString notChecked; // why no document could be looked at (nothing was walked, nothing remade)
+    // The end of the record: acts that a document or the head file names and the record no longer
+    // holds, a head file ahead of the record. Evidence, like a broken chain: never repaired.
+    QStringList recordEndProblems;
+    // Why the head file could not be compared (none yet, or of another store); not a fault.
+    QString headFileNote;
     // True when every extract has a whole, correct document (after any repair) and the record of
-    // acts holds together.
+    // acts holds together, with nothing cut from its end.
     bool sound() const;
 };
 
 // Walks every stored extract: its PDF exists, opens, shows its number, carries a QR code that
 // decodes to its own address, carries a signature that holds (when it was signed) and is, byte for byte, the document of its last recorded act; and
-// checks the chain of the record of acts. With repair, remakes each document that fails from its
+// checks the chain of the record of acts, and its end: the act each document names as the one
+// before its own (the archived documents and those in pdf/ whose extract is gone) and the act the
+// head file names are still in the record, and each such document's own act comes after it. With repair, remakes each document that fails from its
 // stored row (a broken chain cannot be repaired: it is evidence).
 // progress(done, total) is called as it goes; onFinding for each extract that failed.
 ArchiveReport checkArchive(const store::Database &database, const QString &ruta,

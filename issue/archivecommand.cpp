@@ -96,8 +96,17 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
                            .arg(result.chainBreak->seq)
                            .arg(result.chainBreak->problem)
                     << Qt::endl;
-            else
+            for (const QString &problem : result.recordEndProblems)
+                out << QStringLiteral("Registro de actos INCOMPLETO: %1.").arg(problem) << Qt::endl;
+            if (!result.recordEndProblems.isEmpty())
+                out << QStringLiteral("Al registro le faltan actos que quedaron anotados fuera de él. Conserve la base de "
+                                      "datos, los documentos y el archivo de cabeza como están y compárelos con una "
+                                      "copia de seguridad.")
+                    << Qt::endl;
+            else if (!result.actsUnreadable && !result.chainBreak)
                 out << QStringLiteral("Registro de actos íntegro: %1 entradas encadenadas.").arg(result.acts) << Qt::endl;
+            if (!result.headFileNote.isEmpty())
+                out << result.headFileNote << Qt::endl;
             if (result.unsignedDocuments > 0)
                 out << QStringLiteral("%1 extractos sin firma digital%2.")
                            .arg(result.unsignedDocuments)

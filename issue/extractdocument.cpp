@@ -3,6 +3,7 @@
 #include "output/documentcheck.h"
 #include "output/extractpage.h"
 #include "output/pdfprinter.h"
+#include "store/actlog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +20,13 @@ ExtractDocument::ExtractDocument(const QString &ruta, const output::Installation
 ExtractDocument::~ExtractDocument()
 {
     discard();
+}
+
+void ExtractDocument::followRecordOf(const store::Database &database)
+{
+    m_previousAct.reset();
+    if (const std::optional<store::ActAnchor> head = store::newestAct(database.connection()))
+        m_previousAct = output::PreviousAct { head->seq, head->hash };
 }
 
 QString ExtractDocument::documentPath(const QString &ruta, const QString &number)
@@ -53,6 +61,10 @@ bool ExtractDocument::begin(const output::DatosExtracto &page, const QString &ad
     m_pdf = std::make_unique<output::ScratchPdf>(m_path);
     if (!m_pdf->isValid())
         return fail(m_pdf->errorString());
+    if (m_previousAct) {
+        m_pdf->setInfo(output::kPreviousActKey, QString::number(m_previousAct->seq));
+        m_pdf->setInfo(output::kPreviousActHashKey, m_previousAct->hash);
+    }
 
     output::PageDevice &device = m_pdf->device();
     device.setFontSize(10);

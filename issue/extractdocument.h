@@ -5,11 +5,13 @@
 #include "output/installationsettings.h"
 #include "output/pdfsigner.h"
 #include "output/scratchpdf.h"
+#include "store/database.h"
 
 #include <QString>
 
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace zolb::issue {
 
@@ -31,6 +33,12 @@ public:
     void setChecked(bool checked) { m_checked = checked; }
     // Signs the document before it is checked; none: it is made unsigned.
     void setSigner(const output::PdfSigner *signer) { m_signer = signer; }
+    // The newest act of the record of acts when the document is made (the one before its own act,
+    // or an earlier one when another computer records an act meanwhile), named in the document so
+    // that acts cut from the end of the record still show. Unset: the document names none.
+    void setPreviousAct(const output::PreviousAct &act) { m_previousAct = act; }
+    // Names the store's newest act as that one; none when the record cannot be read.
+    void followRecordOf(const store::Database &database);
 
     // page.qrCode must be the code of address. The whole document made and checked, ready to be
     // placed. False with message().
@@ -85,6 +93,7 @@ private:
     double m_pageMs = 0;
     bool m_checked = true;
     const output::PdfSigner *m_signer = nullptr;
+    std::optional<output::PreviousAct> m_previousAct;
 };
 
 } // namespace zolb::issue

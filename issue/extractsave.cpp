@@ -251,6 +251,7 @@ bool ExtractSave::makeDocument(const store::ExtractRecord &record, const output:
     page.qrCode = qr.image;
     document.setChecked(m_documentChecked);
     document.setSigner(m_signer);
+    document.followRecordOf(m_session.database);
     if (document.begin(page, qr.address)) {
         m_lastPageMs = document.pageMs();
         return true;

@@ -113,6 +113,7 @@ ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record,
         rollback();
         return fail(QStringLiteral("la base de datos no confirmó la escritura"), detail);
     }
+    store::writeHeadFile(db);
     return Outcome::Saved;
 }
 
@@ -146,6 +147,7 @@ ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, cons
         query.exec(QStringLiteral("ROLLBACK"));
         return fail(QStringLiteral("la base de datos no confirmó la escritura"), detail);
     }
+    store::writeHeadFile(db);
     return Outcome::Saved;
 }
 

@@ -321,6 +321,20 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
     return page ? code : page;
 }
 
+std::optional<PreviousAct> readPreviousAct(const QString &pdfPath)
+{
+    quietPoppler();
+    keepPopplerReady();
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdfPath);
+    if (!document || document->isLocked())
+        return std::nullopt;
+    bool number = false;
+    const qint64 seq = document->info(QLatin1String(kPreviousActKey)).toLongLong(&number);
+    if (!number || seq < 0)
+        return std::nullopt;
+    return PreviousAct { seq, document->info(QLatin1String(kPreviousActHashKey)) };
+}
+
 DocumentCheckResult checkExtractDocument(const QString &pdfPath, const QString &number, const QString &address)
 {
     return DocumentCheck().check(pdfPath, number, address);

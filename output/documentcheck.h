@@ -75,6 +75,18 @@ private:
     QString m_unavailable;
 };
 
+// The entries of an extract's document that name the act of the record of acts before its own:
+// its number and hash, in the document's information dictionary (which the signature's
+// incremental update keeps, and which travels with the published copy).
+inline constexpr const char *kPreviousActKey = "ZolbActoAnterior";
+inline constexpr const char *kPreviousActHashKey = "ZolbHashActoAnterior";
+struct PreviousAct {
+    qint64 seq = 0; // 0: the record was empty
+    QString hash;
+};
+// Nothing when the document names none: made before documents did, or not a readable PDF.
+std::optional<PreviousAct> readPreviousAct(const QString &pdfPath);
+
 // One check with a reader of its own.
 DocumentCheckResult checkExtractDocument(const QString &pdfPath, const QString &number, const QString &address);
 

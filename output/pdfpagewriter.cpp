@@ -405,6 +405,13 @@ bool PdfPageWriter::ensureDocument()
     return true;
 }
 
+void PdfPageWriter::setInfo(const QByteArray &key, const QString &value)
+{
+    m_info.removeIf([&key](const auto &entry) { return entry.first == key; });
+    if (!value.isEmpty())
+        m_info.append({ key, value });
+}
+
 void PdfPageWriter::clearDocument()
 {
     m_active = false;
@@ -666,6 +673,8 @@ QByteArray PdfPageWriter::documentBytes() const
     out.append("<< /Producer (ZOLB) /Creator (ZOLB) /CreationDate ").append(date);
     if (!m_title.isEmpty())
         out.append(" /Title ").append(textString(m_title));
+    for (const auto &[key, value] : m_info)
+        out.append(" /").append(key).append(' ').append(textString(value));
     out.append(" >>\nendobj\n");
 
     for (const auto &[used, first] : fontObjects) {

@@ -31,6 +31,9 @@ public:
 
     QString deviceName() const override { return m_name; }
     void setTitle(const QString &title) { m_title = title; }
+    // An entry of the documents' information dictionary besides the title (key: a name of ASCII
+    // letters, without its slash); an empty value removes it.
+    void setInfo(const QByteArray &key, const QString &value);
 
     bool box(double x1, double y1, double x2, double y2) override;
     bool image(const QString &file, double x, double y, double width, double height) override;
@@ -81,6 +84,7 @@ private:
     QIODevice *m_current = nullptr;
     bool m_active = false;
     QString m_title;
+    QList<std::pair<QByteArray, QString>> m_info;
     double m_pageHeight = 792; // points
     UsedFont *m_font = nullptr;
 

@@ -24,6 +24,12 @@ public:
     // False with errorString() when the scratch file could not be made.
     bool isValid() const { return m_device != nullptr; }
     PageDevice &device() { return *m_device; }
+    // An entry of the document's information dictionary, set before it is ended.
+    void setInfo(const QByteArray &key, const QString &value)
+    {
+        if (m_device)
+            m_device->setInfo(key, value);
+    }
 
     // Ends the document and writes it through to the disk. False with errorString().
     bool finish() { return end() && sync(); }

@@ -120,6 +120,8 @@ bool ExtractSearch::resetElaborationDates(const QDate &today) const
     if (!done) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         m_database.reportError(QStringLiteral("cambiar las fechas de elaboración"), error);
+    } else {
+        store::writeHeadFile(db);
     }
     return done;
 }

@@ -327,9 +327,9 @@ void Impresion::showHistory()
     for (const store::ActEntry &act : *acts) {
         const std::optional<store::ActKind> kind = store::actKindFromName(act.acto);
         const QDateTime when = QDateTime::fromString(act.momento, Qt::ISODateWithMs);
-        QString line = QStringLiteral("%1  %2  %3@%4")
+        QString line = QStringLiteral("%1  %2  %3")
                            .arg(when.isValid() ? when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : act.momento,
-                                kind ? store::actKindCaption(*kind) : act.acto, act.usuario, act.equipo);
+                                kind ? store::actKindCaption(*kind) : act.acto, store::describeAuthor(act));
         if (const QString detail = store::describeDetail(act); !detail.isEmpty())
             line += QStringLiteral("  (") + detail + QLatin1Char(')');
         m_history->addItem(line);

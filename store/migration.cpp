@@ -1,11 +1,13 @@
 #include "store/migration.h"
 
 #include "store/dialect.h"
-#include "store/schema.h"
+#include "store/pendingdocuments.h"
+#include "store/publicationqueue.h"
 
 #include <QCryptographicHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 namespace zolb::store {
@@ -14,10 +16,26 @@ namespace {
 
 constexpr int kBatchRows = 200;
 
-QString selectAll(const QString &table)
+// What is copied of a table: the row identity and the schema's columns of the six; every column of
+// the file's own table for the others (none when the file, of an older version, has no such table).
+QStringList copiedColumns(const QSqlDatabase &source, const StoredTable &table)
 {
-    return QStringLiteral("SELECT rowid,%1 FROM %2 ORDER BY rowid")
-        .arg(columnNames(table).join(QLatin1Char(',')), table);
+    if (table.original)
+        return QStringList { QStringLiteral("rowid") } + columnNames(table.name);
+    QStringList names;
+    const QSqlRecord record = source.record(table.name);
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
+
+QString selectAll(const QSqlDatabase &db, const StoredTable &table, const QStringList &columns)
+{
+    // Text keys in byte order, as SQLite sorts them, whatever the server's locale.
+    const QString order = table.textKey && backendOf(db) == Backend::Postgres
+        ? table.orderKey + QStringLiteral(" COLLATE \"C\"")
+        : table.orderKey;
+    return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(QLatin1Char(',')), table.name, order);
 }
 
 qint64 countRows(QSqlDatabase &db, const QString &table)
@@ -31,7 +49,8 @@ qint64 countRows(QSqlDatabase &db, const QString &table)
 // The fresh server database holds the counter row "0000" and nothing else.
 bool holdsData(QSqlDatabase &db, QString *error)
 {
-    for (const QString &table : tableNames()) {
+    for (const StoredTable &stored : storedTables()) {
+        const QString &table = stored.name;
         const qint64 rows = countRows(db, table);
         if (rows < 0) {
             *error = QStringLiteral("no se pudo contar la tabla %1").arg(table);
@@ -54,14 +73,35 @@ bool holdsData(QSqlDatabase &db, QString *error)
     return false;
 }
 
-bool copyTable(
-    QSqlDatabase &source, QSqlDatabase &target, const QString &table, const MigrationProgress &progress, QString *error)
+// The tables the program makes besides the six, which a server has once a program opened it.
+bool prepareTarget(QSqlDatabase &target, QString *error)
 {
-    const QStringList columns = QStringList { QStringLiteral("rowid") } + columnNames(table);
-    const qint64 total = countRows(source, table);
+    QSqlError failure;
+    if (!ensurePendingDocumentsTable(target, &failure) || !ensureActLogTable(target, &failure)) {
+        *error = failure.text();
+        return false;
+    }
+    if (!ensurePublicationQueueTable(target)) {
+        *error = target.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool copyTable(QSqlDatabase &source, QSqlDatabase &target, const StoredTable &table, const QStringList &columns,
+               const MigrationProgress &progress, QString *error)
+{
+    const QSqlRecord targetColumns = target.record(table.name);
+    for (const QString &column : columns) {
+        if (column != QLatin1String("rowid") && targetColumns.indexOf(column) < 0) {
+            *error = QStringLiteral("el servidor no tiene la columna %1").arg(column);
+            return false;
+        }
+    }
+    const qint64 total = columns.isEmpty() ? 0 : countRows(source, table.name);
     QSqlQuery read(source);
     read.setForwardOnly(true);
-    if (!read.exec(selectAll(table))) {
+    if (!columns.isEmpty() && !read.exec(selectAll(source, table, columns))) {
         *error = read.lastError().text();
         return false;
     }
@@ -73,9 +113,9 @@ bool copyTable(
         if (batch.isEmpty())
             return true;
         QSqlQuery write(target);
-        write.prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                .arg(table, columns.join(QLatin1Char(',')), QStringList(batch.size(), row).join(QLatin1Char(','))));
+        write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                          .arg(table.name, columns.join(QLatin1Char(',')),
+                               QStringList(batch.size(), row).join(QLatin1Char(','))));
         for (const QVariantList &values : std::as_const(batch))
             for (const QVariant &v : values)
                 write.addBindValue(v);
@@ -86,10 +126,10 @@ bool copyTable(
         done += batch.size();
         batch.clear();
         if (progress)
-            progress(table, done, total);
+            progress(table.name, done, total);
         return true;
     };
-    while (read.next()) {
+    while (!columns.isEmpty() && read.next()) {
         QVariantList values;
         values.reserve(columns.size());
         for (int c = 0; c < columns.size(); ++c)
@@ -101,12 +141,14 @@ bool copyTable(
     if (!flush())
         return false;
     if (progress && total == 0)
-        progress(table, 0, 0);
+        progress(table.name, 0, 0);
+    if (!table.original)
+        return true;
     // New rows on the server continue after the copied identities.
     QSqlQuery sequence(target);
     if (!sequence.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1','rowid'), coalesce(max(rowid), 1), "
                                       "max(rowid) IS NOT NULL) FROM %1")
-                           .arg(table))) {
+                           .arg(table.name))) {
         *error = sequence.lastError().text();
         return false;
     }
@@ -115,20 +157,23 @@ bool copyTable(
 
 } // namespace
 
-QByteArray tableChecksum(QSqlDatabase &db, const QString &table, qint64 *rows, QString *error)
+QByteArray tableChecksum(QSqlDatabase &db, const StoredTable &table, const QStringList &columns, qint64 *rows,
+                         QString *error)
 {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    *rows = 0;
+    // A table the file does not have yet holds no rows.
+    if (columns.isEmpty())
+        return hash.result().toHex();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(selectAll(table))) {
+    if (!query.exec(selectAll(db, table, columns))) {
         *error = query.lastError().text();
         return {};
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const int columns = int(columnNames(table).size()) + 1;
-    *rows = 0;
     while (query.next()) {
         ++*rows;
-        for (int c = 0; c < columns; ++c) {
+        for (int c = 0; c < columns.size(); ++c) {
             const QVariant v = query.value(c);
             if (v.isNull()) {
                 hash.addData(QByteArrayView("N;"));
@@ -147,6 +192,10 @@ MigrationResult migrateToServer(QSqlDatabase &source, QSqlDatabase &target, cons
 {
     MigrationResult result;
     QString error;
+    if (!prepareTarget(target, &error)) {
+        result.message = QStringLiteral("No se pudieron preparar las tablas del servidor: %1").arg(error);
+        return result;
+    }
     if (holdsData(target, &error)) {
         result.message = QStringLiteral("La base de datos de destino no está vacía (%1). No se copió nada: indique "
                                         "una base de datos nueva.")
@@ -168,18 +217,22 @@ MigrationResult migrateToServer(QSqlDatabase &source, QSqlDatabase &target, cons
         if (!clear.exec(QStringLiteral("DELETE FROM cextracto")))
             return abandon(QStringLiteral("No se pudo preparar la tabla cextracto: %1").arg(clear.lastError().text()));
     }
-    for (const QString &table : tableNames())
-        if (!copyTable(source, target, table, progress, &error))
-            return abandon(QStringLiteral("No se pudo copiar la tabla %1: %2").arg(table, error));
+    const QList<StoredTable> tables = storedTables();
+    QList<QStringList> columns;
+    for (const StoredTable &table : tables) {
+        columns.append(copiedColumns(source, table));
+        if (!copyTable(source, target, table, columns.constLast(), progress, &error))
+            return abandon(QStringLiteral("No se pudo copiar la tabla %1: %2").arg(table.name, error));
+    }
 
     bool allMatch = true;
-    for (const QString &table : tableNames()) {
+    for (qsizetype t = 0; t < tables.size(); ++t) {
         TableCheck check;
-        check.table = table;
-        check.sourceSum = tableChecksum(source, table, &check.sourceRows, &error);
-        check.targetSum = tableChecksum(target, table, &check.targetRows, &error);
+        check.table = tables[t].name;
+        check.sourceSum = tableChecksum(source, tables[t], columns[t], &check.sourceRows, &error);
+        check.targetSum = tableChecksum(target, tables[t], columns[t], &check.targetRows, &error);
         if (check.sourceSum.isEmpty() || check.targetSum.isEmpty())
-            return abandon(QStringLiteral("No se pudo comprobar la tabla %1: %2").arg(table, error));
+            return abandon(QStringLiteral("No se pudo comprobar la tabla %1: %2").arg(check.table, error));
         allMatch = allMatch && check.matches();
         result.checks.append(check);
     }
@@ -189,11 +242,37 @@ MigrationResult migrateToServer(QSqlDatabase &source, QSqlDatabase &target, cons
         result.checks = checks;
         return result;
     }
+
+    // The record's chain, checked on the server as the archive check does: it holds where the file's
+    // held and breaks, if at all, where the file's broke.
+    const ChainCheck copied = checkActChain(target);
+    if (copied.readFailed)
+        return abandon(QStringLiteral("No se pudo leer el registro de actos copiado."));
+    const bool fileHasRecord = !source.record(QStringLiteral("registro_actos")).isEmpty();
+    const ChainCheck original = fileHasRecord ? checkActChain(source) : ChainCheck {};
+    const auto breakOf = [](const ChainCheck &chain) {
+        return chain.firstBreak ? QStringLiteral("%1 %2").arg(chain.firstBreak->seq).arg(chain.firstBreak->problem)
+                                : QString();
+    };
+    if (original.readFailed || copied.entries != original.entries || breakOf(copied) != breakOf(original))
+        return abandon(QStringLiteral("El registro de actos no queda encadenado en el servidor como en el archivo."));
+    result.acts = copied.entries;
+    result.chainBreak = copied.firstBreak;
+
     if (!target.commit())
         return abandon(QStringLiteral("El servidor no confirmó la copia: %1").arg(target.lastError().text()));
+    writeHeadFile(target);
     result.ok = true;
-    result.message
-        = QStringLiteral("Copia terminada: las seis tablas coinciden en número de registros y suma de control.");
+    result.message = QStringLiteral("Copia terminada: las %1 tablas coinciden en número de registros y suma de control.")
+                         .arg(tables.size());
+    if (!copied.firstBreak)
+        result.message += QStringLiteral("\nRegistro de actos íntegro en el servidor: %1 entradas encadenadas.")
+                              .arg(copied.entries);
+    else
+        result.message += QStringLiteral("\nEl registro de actos del archivo ya estaba ALTERADO: su cadena se rompe en la "
+                                         "entrada %1 (%2). Se copió tal cual; conserve también el archivo.")
+                              .arg(copied.firstBreak->seq)
+                              .arg(copied.firstBreak->problem);
     return result;
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "store/actlog.h"
+#include "store/schema.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace zolb::store {
 
@@ -21,18 +26,27 @@ struct MigrationResult {
     bool ok = false;
     QString message; // for the operator, in Spanish
     QList<TableCheck> checks;
+    // The record of acts as the server holds it after the copy: its entries and where its chain
+    // breaks, which is where the file's broke (a record broken before the move is copied as
+    // evidence, not mended).
+    qint64 acts = 0;
+    std::optional<ChainBreak> chainBreak;
 };
 
 // Rows copied so far of one table, out of its total.
 using MigrationProgress = std::function<void(const QString &table, qint64 done, qint64 total)>;
 
-// A digest of a table's rows in their natural order: row identity and every column, nulls told
-// apart from empty text. The same rows give the same digest on either back end.
-QByteArray tableChecksum(QSqlDatabase &db, const QString &table, qint64 *rows, QString *error);
+// A digest of a table's rows in their order (storedTables()): the given columns, the row identity
+// among them, nulls told apart from empty text. The same rows give the same digest on either back end.
+QByteArray tableChecksum(QSqlDatabase &db, const StoredTable &table, const QStringList &columns, qint64 *rows,
+                         QString *error);
 
-// Copies the six tables of a program file into a server database that holds no data yet, keeping
-// each row's identity. Counts and checksums of every table are compared before the copy is
-// committed: it is stored whole or not at all.
+// Copies every table of a program file (storedTables(): the six, the record of acts, the
+// publication queue, the pending marks) into a server database that holds no data yet, keeping
+// each row's identity and every entry of the record as it is, so its chain holds on the server.
+// Counts and checksums of every table, and the chain of the record, are compared before the copy
+// is committed: it is stored whole or not at all. Afterwards the server's head file (setHeadFile)
+// names its newest act.
 MigrationResult migrateToServer(QSqlDatabase &source, QSqlDatabase &target, const MigrationProgress &progress = {});
 
 } // namespace zolb::store

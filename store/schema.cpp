@@ -174,6 +174,17 @@ QStringList tableNames()
     return names;
 }
 
+QList<StoredTable> storedTables()
+{
+    QList<StoredTable> stored;
+    for (const Table &t : tables())
+        stored.append({ QLatin1String(t.name), QStringLiteral("rowid"), true, false });
+    stored.append({ QStringLiteral("registro_actos"), QStringLiteral("seq"), false, false });
+    stored.append({ QStringLiteral("publicacion_pendiente"), QStringLiteral("nzolb"), false, true });
+    stored.append({ QStringLiteral("documento_pendiente"), QStringLiteral("nzolb"), false, true });
+    return stored;
+}
+
 QStringList columnNames(const QString &table)
 {
     for (const Table &t : tables()) {

@@ -16,6 +16,18 @@ inline constexpr int kSchemaVersion = 2;
 // The six tables, in the order they are created.
 QStringList tableNames();
 
+// Every table a store keeps: the six above, then the record of acts, the publication queue and
+// the marks of documents still to be made, each made by its own part of the store. With the
+// column that orders its rows: the row identity of the six, the entry number of the record, the
+// extract number of the others. A copy of the store copies each of them.
+struct StoredTable {
+    QString name;
+    QString orderKey;
+    bool original = false; // one of the six, with a row identity of its own on a server too
+    bool textKey = false;  // ordered by text, byte by byte on either engine
+};
+QList<StoredTable> storedTables();
+
 // Column names of one table, in declared order; empty for an unknown table.
 QStringList columnNames(const QString &table);
 

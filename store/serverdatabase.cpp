@@ -157,8 +157,11 @@ OpenResult openConfiguredDatabase(const QString &ruta, const QString &connection
         closeDatabase(connectionName);
         return { OpenStatus::Failed, message };
     }
-    if (settings.backend == Backend::Postgres)
+    if (settings.backend == Backend::Postgres) {
+        // The server's acts are noted in this program folder, beside its settings.
+        setHeadFile(connectionName, QDir(ruta).filePath(QLatin1String(kServerHeadFileName)));
         return openServerDatabase(settings, connectionName);
+    }
     return openProgramDatabase(ruta, connectionName);
 }
 

@@ -34,7 +34,8 @@ bool writeStoreSettings(const QString &ruta, const StoreSettings &settings);
 // database that holds none yet. A server out of reach fails with a message naming it.
 OpenResult openServerDatabase(const StoreSettings &settings, const QString &connectionName);
 
-// Opens the store zolb.ini chooses; never falls back from a server to the file.
+// Opens the store zolb.ini chooses; never falls back from a server to the file. A server's head
+// file of the record of acts (setHeadFile) is kept in ruta.
 OpenResult openConfiguredDatabase(const QString &ruta, const QString &connectionName);
 
 } // namespace zolb::store

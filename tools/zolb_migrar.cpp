@@ -1,14 +1,16 @@
 // zolb-migrar: copies a program's SQLite file into the PostgreSQL database that zolb.ini names.
+#include "issue/archivecommand.h"
 #include "store/collation.h"
 #include "store/migration.h"
 #include "store/schema.h"
 #include "store/serverdatabase.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTextStream>
 
 #include <cstdio>
 
@@ -45,13 +47,19 @@ bool openSource(const QString &path, QString *message)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // The archive check after the copy reads the documents' pages; it needs no display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Copia las seis tablas de un archivo zolb.mdb a la base de datos PostgreSQL que indica la sección "
-        "[base_de_datos] de zolb.ini (la contraseña, del archivo ~/.pgpass o de PGPASSWORD). La base de datos "
-        "de destino debe estar vacía; al final se comparan el número de registros y la suma de control de cada "
-        "tabla."));
+        "Copia todas las tablas de un archivo zolb.mdb (los datos, el registro de actos, la cola de publicación y "
+        "los documentos pendientes) a la base de datos PostgreSQL que indica la sección [base_de_datos] de "
+        "zolb.ini (la contraseña, del archivo ~/.pgpass o de PGPASSWORD). La base de datos de destino debe estar "
+        "vacía; al final se comparan el número de registros y la suma de control de cada tabla y la cadena del "
+        "registro de actos, y se verifica el archivo como lo hace zolb --verificar.\n"
+        "Termina con 0 si la copia quedó hecha y la verificación salió limpia, 1 si no se copió nada y 3 si la "
+        "copia quedó hecha pero la verificación encontró fallos."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("origen"), QStringLiteral("el archivo zolb.mdb que se copia"));
     QCommandLineOption folder(QStringLiteral("carpeta"),
@@ -81,18 +89,21 @@ int main(int argc, char *argv[])
         say(stderr, message);
         return 1;
     }
-    const OpenResult opened = openServerDatabase(settings, QStringLiteral("destino"));
+    const OpenResult opened = openConfiguredDatabase(ruta, QStringLiteral("destino"));
     if (!opened.usable()) {
         say(stderr, opened.message);
         return 1;
     }
     say(stdout,
         QStringLiteral("Copiando %1 a %2, base de datos %3...").arg(sourcePath, settings.server(), settings.database));
-    QSqlDatabase source = QSqlDatabase::database(QStringLiteral("origen"));
-    QSqlDatabase target = QSqlDatabase::database(QStringLiteral("destino"));
-    const MigrationResult result = migrateToServer(source, target, [](const QString &table, qint64 done, qint64 total) {
-        say(stdout, QStringLiteral("  %1: %2 de %3 registros").arg(table).arg(done).arg(total));
-    });
+    MigrationResult result;
+    {
+        QSqlDatabase source = QSqlDatabase::database(QStringLiteral("origen"));
+        QSqlDatabase target = QSqlDatabase::database(QStringLiteral("destino"));
+        result = migrateToServer(source, target, [](const QString &table, qint64 done, qint64 total) {
+            say(stdout, QStringLiteral("  %1: %2 de %3 registros").arg(table).arg(done).arg(total));
+        });
+    }
     for (const TableCheck &check : result.checks)
         say(stdout,
             QStringLiteral("  %1: %2 registros en el archivo, %3 en el servidor, suma de control %4")
@@ -101,5 +112,20 @@ int main(int argc, char *argv[])
                 .arg(check.targetRows)
                 .arg(check.matches() ? QStringLiteral("igual") : QStringLiteral("DISTINTA")));
     say(result.ok ? stdout : stderr, result.message);
-    return result.ok ? 0 : 1;
+    closeDatabase(QStringLiteral("origen"));
+    closeDatabase(QStringLiteral("destino"));
+    if (!result.ok)
+        return 1;
+
+    // The moved store as the program will see it: every document against its record.
+    say(stdout, QStringLiteral("Verificación del archivo sobre el servidor (como zolb --verificar):"));
+    QTextStream out(stdout);
+    QTextStream progress(stderr);
+    const int checked = zolb::issue::runArchiveCommand(ruta, false, out, progress);
+    out.flush();
+    if (checked == 0)
+        return 0;
+    say(stdout, QStringLiteral("La copia quedó hecha, pero la verificación del archivo no salió limpia: revise lo "
+                               "indicado arriba; zolb --verificar --reparar rehace los documentos que falten."));
+    return 3;
 }

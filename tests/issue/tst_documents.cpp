@@ -6,7 +6,11 @@
 #include "output/documentcheck.h"
 #include "output/qrrun.h"
 #include "output/scratchpdf.h"
+#include "store/actlog.h"
 #include "store/pendingdocuments.h"
+#include "store/publicationqueue.h"
+#include "store/serverdatabase.h"
+#include "support/pgserver.h"
 #include "support/sampleextract.h"
 #include "support/tamper.h"
 #include "support/testfolder.h"
@@ -17,6 +21,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSettings>
 #include <QSqlError>
@@ -62,6 +67,7 @@ int saveExtracts(const QString &ruta, int count)
         output::DatosExtracto page = storedExtractPage(database, record);
         page.qrCode = qr.image;
         ExtractDocument document(ruta, *settings.settings);
+        document.followRecordOf(database);
         if (!qr || !document.prepare(page, qr.address))
             return 4;
         switch (saver.storeNew(record, counter, consecutive, document.sha256())) {
@@ -125,6 +131,18 @@ int runZolb(Office &office, const QStringList &arguments, QString *output)
 int sqliteShell(Office &office, const QString &statements)
 {
     return QProcess::execute(QStringLiteral("sqlite3"), { office.folder.file(QStringLiteral("zolb.mdb")), statements });
+}
+
+// The document of the extract of the given consecutive, as the check names it.
+QString documentOf(Office &office, const char *consecutive)
+{
+    return QDir::toNativeSeparators(office.pdfFolder() + QStringLiteral("/") + kPrefix + QLatin1String(consecutive)
+                                    + QStringLiteral(".pdf"));
+}
+
+QString headFileOf(Office &office)
+{
+    return office.folder.file(QStringLiteral("zolb.mdb") + QLatin1String(store::kHeadFileSuffix));
 }
 
 QStringList problemsOf(const ArchiveReport &report)
@@ -376,6 +394,141 @@ private slots:
         // Evidence is not repaired away.
         QCOMPARE(runZolb(office, { QStringLiteral("--verificar"), QStringLiteral("--reparar") }, &output), 1);
         QVERIFY2(output.contains(expected), qPrintable(output));
+    }
+
+    // The chain cannot show acts cut from its end; the documents and the head file, outside the
+    // store, still name them. Four extracts issued: acts 1 to 4, each document naming the act
+    // before its own, the head file naming act 4.
+    void actsCutFromTheEndOfTheRecordAreNamed_data()
+    {
+        QTest::addColumn<QString>("statements");
+        QTest::addColumn<bool>("headFileRemoved");
+        QTest::addColumn<QStringList>("expected"); // "%1": the document of the extract named after it
+        QTest::newRow("the newest act")
+            << QStringLiteral("DELETE FROM registro_actos WHERE seq = 4;") << false
+            << QStringList { QStringLiteral("el archivo de cabeza %head nombra la entrada 4, pero el registro termina en "
+                                            "la entrada 3: falta la entrada 4"),
+                             QStringLiteral("el documento %0004 se hizo después de la entrada 3, pero el registro ya no "
+                                            "tiene el acto que lo hizo") };
+        QTest::newRow("the two newest acts and the head file")
+            << QStringLiteral("DELETE FROM registro_actos WHERE seq >= 3;") << true
+            << QStringList { QStringLiteral("el documento %0004 nombra la entrada 3, que el registro ya no tiene"),
+                             QStringLiteral("el documento %0004 se hizo después de la entrada 3"),
+                             QStringLiteral("el documento %0003 se hizo después de la entrada 2") };
+        QTest::newRow("the newest extract with its act and the head file")
+            << QStringLiteral("DELETE FROM registro_actos WHERE seq = 4; DELETE FROM zolb WHERE nzolb LIKE '%0004'; "
+                              "UPDATE cextracto SET consecutivo = '0003';")
+            << true
+            << QStringList { QStringLiteral("el documento %0004 se hizo después de la entrada 3, pero el registro ya no "
+                                            "tiene el acto que lo hizo") };
+        QTest::newRow("every act")
+            << QStringLiteral("DELETE FROM registro_actos;") << false
+            << QStringList { QStringLiteral("el archivo de cabeza %head nombra la entrada 4, pero el registro está vacío: "
+                                            "faltan las entradas 1 a 4"),
+                             QStringLiteral("el documento %0002 nombra la entrada 1, que el registro ya no tiene"),
+                             QStringLiteral("el documento %0001 se hizo cuando el registro estaba vacío, pero el "
+                                            "registro ya no tiene el acto que lo hizo") };
+    }
+
+    void actsCutFromTheEndOfTheRecordAreNamed()
+    {
+        QFETCH(QString, statements);
+        QFETCH(bool, headFileRemoved);
+        QFETCH(QStringList, expected);
+        Office office;
+        std::unique_ptr<QProcess> child(office.startSaving(4));
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+        QString output;
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &output), 0);
+        QVERIFY2(output.contains(QStringLiteral("Registro de actos íntegro: 4 entradas encadenadas.")), qPrintable(output));
+
+        QCOMPARE(sqliteShell(office, QStringLiteral("DROP TRIGGER registro_actos_sin_delete; ") + statements), 0);
+        if (headFileRemoved)
+            QVERIFY(QFile::remove(headFileOf(office)));
+
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &output), 1);
+        for (QString line : std::as_const(expected)) {
+            line.replace(QStringLiteral("%head"), QDir::toNativeSeparators(headFileOf(office)));
+            for (const char *consecutive : { "0001", "0002", "0003", "0004" })
+                line.replace(QLatin1Char('%') + QLatin1String(consecutive), documentOf(office, consecutive));
+            QVERIFY2(output.contains(QStringLiteral("Registro de actos INCOMPLETO: ") + line), qPrintable(output));
+        }
+        QVERIFY2(!output.contains(QStringLiteral("Registro de actos íntegro")), qPrintable(output));
+        // Evidence is not repaired away.
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar"), QStringLiteral("--reparar") }, &output), 1);
+        QVERIFY2(output.contains(QStringLiteral("Registro de actos INCOMPLETO: ")), qPrintable(output));
+    }
+
+    // An installation from before the head file was kept is told so, not alarmed; the next act writes it.
+    void aMissingHeadFileIsNotedUntilTheNextAct()
+    {
+        Office office;
+        std::unique_ptr<QProcess> child(office.startSaving(1));
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+        QVERIFY(QFile::remove(headFileOf(office)));
+        QString output;
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &output), 0);
+        QVERIFY2(output.contains(QStringLiteral("Todavía no hay archivo de cabeza del registro de actos")), qPrintable(output));
+
+        child.reset(office.startSaving(1));
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &output), 0);
+        QVERIFY2(!output.contains(QStringLiteral("archivo de cabeza")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Registro de actos íntegro: 2 entradas encadenadas.")), qPrintable(output));
+    }
+
+    // An office moving to a server takes its whole history along: every table is copied, the record's
+    // chain holds there, and the archive check on the server finds every document's act.
+    void movingToAServerKeepsTheRecordOfActs()
+    {
+        test::PgServer &server = test::PgServer::shared();
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        Office office;
+        std::unique_ptr<QProcess> child(office.startSaving(3));
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+        QSqlError error;
+        QVERIFY(store::markDocumentPending(office.database().connection(), kPrefix + QStringLiteral("0003"), &error));
+        QVERIFY(store::ensurePublicationQueueTable(office.database().connection()));
+        QVERIFY(office.folder.exec(QStringLiteral("INSERT INTO publicacion_pendiente (nzolb, intentos, ultimo_error, "
+                                                  "encolado) VALUES (?, 2, 'sin conexión', '2024-03-05T10:00:00')"),
+                                   { kPrefix + QStringLiteral("0002") }));
+
+        const QString database = QStringLiteral("mudanza");
+        QVERIFY(server.createDatabase(database));
+        const auto dropped = qScopeGuard([&] { server.dropDatabase(database); });
+        store::StoreSettings settings;
+        settings.backend = store::Backend::Postgres;
+        settings.host = server.host();
+        settings.port = server.port();
+        settings.database = database;
+        settings.user = server.user();
+        QVERIFY(store::writeStoreSettings(office.folder.path(), settings));
+
+        QProcess migrate;
+        migrate.setProcessChannelMode(QProcess::MergedChannels);
+        migrate.start(QStringLiteral(ZOLB_MIGRAR), { office.folder.file(QStringLiteral("zolb.mdb")) });
+        QVERIFY(migrate.waitForFinished(120000));
+        const QString output = QString::fromUtf8(migrate.readAll());
+        QVERIFY2(migrate.exitCode() == 0, qPrintable(output));
+        for (const QString &line :
+             { QStringLiteral("registro_actos: 3 registros en el archivo, 3 en el servidor, suma de control igual"),
+               QStringLiteral("publicacion_pendiente: 1 registros en el archivo, 1 en el servidor, suma de control igual"),
+               QStringLiteral("documento_pendiente: 1 registros en el archivo, 1 en el servidor, suma de control igual"),
+               QStringLiteral("Registro de actos íntegro en el servidor: 3 entradas encadenadas."),
+               QStringLiteral("3 extractos revisados, 0 con documento defectuoso o ausente."),
+               QStringLiteral("Registro de actos íntegro: 3 entradas encadenadas.") })
+            QVERIFY2(output.contains(line), qPrintable(output));
+
+        // The program on the server finds the same history, its documents' acts and its head.
+        QString checked;
+        QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &checked), 0);
+        QVERIFY2(checked.contains(QStringLiteral("Registro de actos íntegro: 3 entradas encadenadas.")), qPrintable(checked));
+        QVERIFY2(!checked.contains(QStringLiteral("archivo de cabeza")) && !checked.contains(QStringLiteral("no tienen actos")),
+                 qPrintable(checked));
     }
 };
 

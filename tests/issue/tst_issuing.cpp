@@ -11,6 +11,7 @@
 #include "output/publicationservice.h"
 #include "store/actlog.h"
 #include "store/extractrecord.h"
+#include "support/pgserver.h"
 
 #include <QClipboard>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -36,6 +38,19 @@ using namespace zolb;
 using namespace zolb::test;
 
 namespace {
+
+// The name the system gives this process's user, as the stock id command reads it.
+QString systemAccount()
+{
+    auto run = [](const QStringList &arguments) {
+        QProcess id;
+        id.start(QStringLiteral("id"), arguments);
+        id.waitForFinished();
+        return id.exitCode() == 0 ? QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed() : QString();
+    };
+    const QString name = run({ QStringLiteral("-un") });
+    return name.isEmpty() ? QStringLiteral("uid ") + run({ QStringLiteral("-u") }) : name;
+}
 
 // Reads the QR code on the first page of a PDF with real tools: poppler renders, zbar decodes.
 QString decodeQrOnPdf(const QString &pdf, const QString &workFolder)
@@ -446,6 +461,17 @@ private slots:
 
     void issueAndModificationAreRecordedAsChainedActs()
     {
+        // Whoever the environment claims to be, the record names the account the program runs as.
+        const char *const variables[] = { "USER", "USERNAME", "LOGNAME" };
+        QList<QByteArray> claimed;
+        for (const char *name : variables) {
+            claimed.append(qgetenv(name));
+            qputenv(name, "impostor");
+        }
+        const auto restore = qScopeGuard([&] {
+            for (int i = 0; i < 3; ++i)
+                claimed[i].isNull() ? qunsetenv(variables[i]) : qputenv(variables[i], claimed[i]);
+        });
         IssuingDesk desk;
         issue::Expedicion *screen = desk.fill();
         const QString number = control<QLabel>(screen, "Label2")->text();
@@ -470,9 +496,12 @@ private slots:
         QCOMPARE(acts->at(1).acto, QStringLiteral("MODIFICACION"));
         QCOMPARE(acts->at(1).hashAnterior, acts->at(0).hash);
         QCOMPARE(acts->at(1).equipo, QSysInfo::machineHostName());
-        QVERIFY(!acts->at(1).usuario.isEmpty());
+        QCOMPARE(acts->at(1).usuario, systemAccount());
+        // On a server, the database role the program logged in as is recorded too.
+        QCOMPARE(acts->at(1).rol, TestFolder::onServer() ? PgServer::shared().user() : QString());
         QVERIFY(QDateTime::fromString(acts->at(1).momento, Qt::ISODateWithMs).isValid());
-        QCOMPARE(store::describeDetail(acts->at(1)), QStringLiteral("destino_ct: \"BOGOTA - TUNJA\" → \"BOGOTA - NEIVA\""));
+        QCOMPARE(store::describeDetail(acts->at(1)),
+                 QStringLiteral("ORIGEN - DESTINO DESCRIPCION RECORRIDO: \"BOGOTA - TUNJA\" → \"BOGOTA - NEIVA\""));
         // The document in place is the one the last act produced.
         const QString pdf = desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf"));
         QCOMPARE(store::fileSha256(pdf), acts->at(1).sha256Pdf);

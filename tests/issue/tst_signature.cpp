@@ -1,6 +1,7 @@
 #include "issuedesk.h"
 
 #include "app/defaultpictures.h"
+#include "output/documentcheck.h"
 #include "store/actlog.h"
 #include "support/tamper.h"
 
@@ -175,6 +176,11 @@ private slots:
         // What the record of acts keeps is the signed file.
         const auto acts = store::actsOf(desk.session().database.connection(), first);
         QCOMPARE(acts->first().sha256Pdf, store::fileSha256(desk.pdf(first)));
+        // The signature's update keeps the act the document names as the one before its own.
+        const std::optional<output::PreviousAct> named = output::readPreviousAct(desk.pdf(second));
+        QVERIFY(named);
+        QCOMPARE(named->seq, acts->first().seq);
+        QCOMPARE(named->hash, acts->first().hash);
 
         QString verified = desk.verify(&code);
         QCOMPARE(code, 0);

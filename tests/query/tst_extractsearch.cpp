@@ -112,7 +112,8 @@ private slots:
         QVERIFY(acts && acts->size() == 1);
         QCOMPARE(acts->first().acto, QStringLiteral("FECHAS"));
         QCOMPARE(store::describeDetail(acts->first()),
-                 QStringLiteral("fecha de elaboración %1 en 4 extractos").arg(today.addDays(-5).toString(Qt::ISODate)));
+                 QStringLiteral("fecha de elaboración %1 en 4 extractos")
+                     .arg(today.addDays(-5).toString(QStringLiteral("dd/MM/yyyy"))));
     }
 
     void theStockShellGetsTheSameRows_data()

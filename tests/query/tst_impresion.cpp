@@ -197,11 +197,14 @@ private slots:
         QCOMPARE(history->count(), 2);
         const QString modification = history->item(0)->text();
         QVERIFY2(modification.contains(QStringLiteral("Modificación")), qPrintable(modification));
-        QVERIFY2(modification.contains(QStringLiteral("fecha_final: \"2024-04-04\" → \"2024-05-01\"")), qPrintable(modification));
+        // Each field by the caption the screen shows it under, its value as the screen shows it.
+        QVERIFY2(modification.contains(QStringLiteral("FECHA FINAL DEL CONTRATO: \"04/04/2024\" → \"01/05/2024\"")),
+                 qPrintable(modification));
+        QVERIFY2(!modification.contains(QStringLiteral("fecha_final")), qPrintable(modification));
         QVERIFY2(modification.contains(QSysInfo::machineHostName()), qPrintable(modification));
         const QString reprint = history->item(1)->text();
         QVERIFY2(reprint.contains(QStringLiteral("Reimpresión")), qPrintable(reprint));
-        QVERIFY2(reprint.contains(QStringLiteral("impresora OFICINA, 1 copias")), qPrintable(reprint));
+        QVERIFY2(reprint.contains(QStringLiteral("impresora OFICINA, 1 copia)")), qPrintable(reprint));
         QCOMPARE(desk.rows(), 1);
     }
 

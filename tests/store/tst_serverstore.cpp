@@ -1,4 +1,6 @@
+#include "store/actlog.h"
 #include "store/migration.h"
+#include "store/pendingdocuments.h"
 #include "store/serverdatabase.h"
 #include "support/pgserver.h"
 #include "support/testfolder.h"
@@ -133,6 +135,14 @@ private slots:
         QVERIFY(file.exec(QStringLiteral("COMMIT")));
         QVERIFY(file.exec(QStringLiteral("DELETE FROM zolb WHERE nzolb = 'N17'")));
         QVERIFY(file.exec(QStringLiteral("INSERT INTO conductores (cedula, nombre) VALUES ('1', 'JOSÉ')")));
+        {
+            QSqlDatabase db = file.session.database.connection();
+            QSqlError error;
+            QVERIFY(recordAct(db, ActKind::Issue, QStringLiteral("N1"), QString(), QStringLiteral("ab"), &error));
+            QVERIFY(recordAct(db, ActKind::Reprint, QStringLiteral("N1"), reprintDetail(QStringLiteral("OFICINA"), 2),
+                              QString(), &error));
+            QVERIFY(markDocumentPending(db, QStringLiteral("N2"), &error));
+        }
 
         ServerFolder server;
         QVERIFY(openConfiguredDatabase(server.dir.path(), QStringLiteral("target")).usable());
@@ -145,11 +155,17 @@ private slots:
                       progress << QStringLiteral("%1 %2/%3").arg(table).arg(done).arg(total);
                   });
             QVERIFY2(result.ok, qPrintable(result.message));
-            QCOMPARE(result.checks.size(), 6);
+            QCOMPARE(result.checks.size(), storedTables().size());
             for (const TableCheck &check : result.checks)
                 QVERIFY2(check.matches() && !check.sourceSum.isEmpty(), qPrintable(check.table));
             QVERIFY(
                 progress.contains(QStringLiteral("zolb 200/449")) && progress.contains(QStringLiteral("zolb 449/449")));
+            // The record of acts keeps every entry as it was, so its chain holds on the server.
+            QCOMPARE(result.acts, 2);
+            const ChainCheck chain = checkActChain(target);
+            QCOMPARE(chain.entries, 2);
+            QVERIFY(!chain.firstBreak);
+            QCOMPARE(pendingDocuments(target), QStringList { QStringLiteral("N2") });
             QCOMPARE(test::scalarOn(QStringLiteral("target"), QStringLiteral("SELECT count(*) FROM zolb WHERE placa = 'ABC 3'"))
                          .toInt(),
                 63); // N17 was deleted
@@ -177,6 +193,7 @@ private slots:
         QVERIFY(file.isValid());
         QVERIFY(file.exec(QStringLiteral("INSERT INTO vehiculos (placa, marca) VALUES ('ABC 123', 'CITROËN')")));
         ServerFolder server;
+        QVERIFY(test::writeInstalledSettings(server.dir.path())); // so the archive check after the copy can run
         auto migrate = [&](QString *output) {
             QProcess command;
             command.setProcessChannelMode(QProcess::MergedChannels);
@@ -191,7 +208,8 @@ private slots:
         QVERIFY2(output.contains(QStringLiteral("vehiculos: 1 de 1 registros"))
                 && output.contains(
                     QStringLiteral("vehiculos: 1 registros en el archivo, 1 en el servidor, suma de control igual"))
-                && output.contains(QStringLiteral("Copia terminada")),
+                && output.contains(QStringLiteral("Copia terminada"))
+                && output.contains(QStringLiteral("0 extractos revisados, 0 con documento defectuoso o ausente.")),
             qPrintable(output));
         QCOMPARE(migrate(&output), 1);
         QVERIFY2(output.contains(QStringLiteral(

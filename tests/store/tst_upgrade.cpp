@@ -1,3 +1,4 @@
+#include "store/actlog.h"
 #include "store/collation.h"
 #include "store/database.h"
 #include "store/datasource.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +121,46 @@ private slots:
         QCOMPARE(openProgramDatabase(dir.path(), QStringLiteral("again")).status, OpenStatus::Opened);
         closeDatabase(QStringLiteral("again"));
         QCOMPARE(fileHash(path), upgraded);
+    }
+
+    // Entries recorded before the database role was kept verify as they always did, beside new ones.
+    void aRecordKeptBeforeTheRoleStillVerifies()
+    {
+        QTemporaryDir dir;
+        const QString path = databasePath(dir.path());
+        QVERIFY(openProgramDatabase(dir.path(), QStringLiteral("made")).usable());
+        closeDatabase(QStringLiteral("made"));
+        const QString first = QStringLiteral("3dad092cc0cf17a942e64cea297282cec9392601d1f2a721d301ba8e8a6086b8");
+        QCOMPARE(sqlite3(path, QStringLiteral(
+                     "DROP TABLE registro_actos;\n"
+                     "CREATE TABLE registro_actos (seq INTEGER PRIMARY KEY, nzolb TEXT, acto TEXT NOT NULL, momento "
+                     "TEXT NOT NULL, usuario TEXT, equipo TEXT, detalle TEXT, sha256_pdf TEXT, hash_anterior TEXT, "
+                     "hash TEXT NOT NULL);\n"
+                     "INSERT INTO registro_actos VALUES (1, 'N0042', 'EXPEDICION', '2024-03-05T10:00:00.000-05:00', "
+                     "'ana', 'oficina', '', 'ab', '', '%1');\n"
+                     "INSERT INTO registro_actos VALUES (2, 'N0042', 'REIMPRESION', '2024-03-06T11:30:00.000-05:00', "
+                     "'ana', 'oficina', '{\"copias\":1,\"impresora\":\"OFICINA\"}', '', '%1', "
+                     "'a7531e92a55d1d545af1aff1bd97036901d1f70762268820234a0052019bd741');\n")
+                                   .arg(first)),
+                 QString());
+
+        QCOMPARE(openProgramDatabase(dir.path(), QStringLiteral("kept")).status, OpenStatus::Opened);
+        {
+            QSqlDatabase db = Database(QStringLiteral("kept")).connection();
+            QCOMPARE(checkActChain(db).entries, 2);
+            QVERIFY(!checkActChain(db).firstBreak);
+            QSqlError error;
+            QVERIFY(recordAct(db, ActKind::Reprint, QStringLiteral("N0042"), reprintDetail(QStringLiteral("OFICINA"), 3),
+                              QString(), &error));
+            const ChainCheck chain = checkActChain(db);
+            QCOMPARE(chain.entries, 3);
+            QVERIFY2(!chain.firstBreak, qPrintable(chain.firstBreak ? chain.firstBreak->problem : QString()));
+            const auto acts = actsOf(db, QStringLiteral("N0042"));
+            QVERIFY(acts && acts->size() == 3);
+            QCOMPARE(describeDetail(acts->at(1)), QStringLiteral("impresora OFICINA, 1 copia"));
+            QCOMPARE(describeDetail(acts->at(2)), QStringLiteral("impresora OFICINA, 3 copias"));
+        }
+        closeDatabase(QStringLiteral("kept"));
     }
 
     void aFailedUpgradeLeavesTheFileAsItWas()
