@@ -7,6 +7,7 @@
 
 #include "app/settingsfile.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QSqlError>
 
