@@ -1,6 +1,7 @@
 #include "app/settingsfile.h"
 #include "output/installationsettings.h"
 #include "store/database.h"
+#include "support/testfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,11 +225,7 @@ private slots:
         }
         QVERIFY2(!poppler.isEmpty() && !popplerPackage.isEmpty(), ZOLB_ON_DEMAND_LIBRARIES);
         QVERIFY(writeBrokenLibraries(libraries.path(), { poppler }));
-        {
-            QFile ini(dir.filePath(QStringLiteral("zolb.ini")));
-            QVERIFY(ini.open(QIODevice::WriteOnly));
-            ini.write("[verificacion]\nhost=verifica.miempresa.co\nhost_www=www.verifica.miempresa.co\n");
-        }
+        QVERIFY(zolb::test::writeInstalledSettings(dir.path()));
         QProcessEnvironment environment = withoutDisplay(dir.path());
         environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries.path());
 
