@@ -37,15 +37,20 @@ const ToolbarButton kButtons[] = {
     { 33, "fuentes/salir.ico", "SALIR", std::nullopt },
 };
 
-// A child window that tells when it has really closed, before its deferred deletion.
+// A child window that tells when it is about to close and when it has really closed, before its
+// deferred deletion.
 class ScreenWindow : public QMdiSubWindow
 {
 public:
+    std::function<void()> onClosing;
     std::function<void()> onClosed;
 
 protected:
     void closeEvent(QCloseEvent *event) override
     {
+        // Before the workspace, losing its front window, brings up the next one by its own order.
+        if (onClosing)
+            onClosing();
         QMdiSubWindow::closeEvent(event);
         if (event->isAccepted() && onClosed)
             onClosed();
@@ -215,10 +220,13 @@ QWidget *MainWindow::openScreen(ScreenId id)
     auto *window = new ScreenWindow;
     window->setWidget(screen);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->onClosing = [this, id, window] { closing(id, window); };
     // A closed screen is gone at once: asking for it again creates it afresh.
     window->onClosed = [this, id, window] {
-        if (m_openScreens.value(id) == window)
+        if (m_openScreens.value(id) == window) {
             m_openScreens.remove(id);
+            m_requesters.remove(id);
+        }
     };
     m_mdiArea->addSubWindow(window);
     window->setWindowTitle(screen->windowTitle());
@@ -231,11 +239,43 @@ QWidget *MainWindow::showScreen(ScreenId id)
     QWidget *screen = openScreen(id);
     if (!screen)
         return nullptr;
-    QMdiSubWindow *window = m_openScreens.value(id);
+    bringToFront(m_openScreens.value(id));
+    return screen;
+}
+
+QWidget *MainWindow::showScreenFor(ScreenId id, ScreenId requester)
+{
+    QWidget *screen = showScreen(id);
+    if (screen)
+        m_requesters.insert(id, requester);
+    return screen;
+}
+
+QWidget *MainWindow::replaceScreen(ScreenId leaving, ScreenId id)
+{
+    // Shown first: a window closing behind the front leaves the front as it is.
+    QWidget *screen = showScreen(id);
+    if (screen)
+        closeScreen(leaving);
+    return screen;
+}
+
+void MainWindow::bringToFront(QMdiSubWindow *window)
+{
     window->showMaximized();
     m_mdiArea->setActiveSubWindow(window);
     window->raise();
-    return screen;
+}
+
+void MainWindow::closing(ScreenId id, QMdiSubWindow *window)
+{
+    if (m_closingAll || m_openScreens.value(id) != window || m_mdiArea->currentSubWindow() != window)
+        return;
+    const auto requester = m_requesters.constFind(id);
+    if (requester == m_requesters.constEnd())
+        return;
+    if (QMdiSubWindow *back = m_openScreens.value(*requester))
+        bringToFront(back);
 }
 
 void MainWindow::closeScreen(ScreenId id)
@@ -247,7 +287,9 @@ void MainWindow::closeScreen(ScreenId id)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Every screen closes without a question and without saving.
+    m_closingAll = true;
     m_mdiArea->closeAllSubWindows();
+    m_closingAll = false;
     event->accept();
 }
 
