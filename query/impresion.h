@@ -50,7 +50,6 @@ private:
     struct Choices {
         QDate start, end;
         int convenio = 3;
-        bool operator==(const Choices &) const = default;
     };
     Choices choices() const;
 

@@ -140,12 +140,13 @@ void reprint(Impresion *viewer)
     QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
 }
 
-// The fields the last act on the extract lists as changed.
-QStringList changedInLastAct(ViewerDesk &desk)
+// The fields the last act on the extract lists as changed, and how the history tells them.
+QStringList changedInLastAct(ViewerDesk &desk, QString *told)
 {
     const auto acts = store::actsOf(desk.session().database.connection(), desk.number);
     if (!acts || acts->isEmpty())
         return { QStringLiteral("<no act>") };
+    *told = store::describeDetail(acts->last());
     QStringList fields;
     const QJsonObject detail = QJsonDocument::fromJson(acts->last().detalle.toUtf8()).object();
     for (const QJsonValue &change : detail.value(QStringLiteral("cambios")).toArray())
@@ -318,7 +319,10 @@ private slots:
                 differ << it.key();
         }
         QCOMPARE(differ, changed);
-        QCOMPARE(changedInLastAct(desk), changed);
+        QString told;
+        QCOMPARE(changedInLastAct(desk, &told), changed);
+        if (changed.isEmpty())
+            QCOMPARE(told, QStringLiteral("sin cambios en los datos"));
     }
 
     void theViewerShowsTheHistoryInTheOrderOfTheActs()
