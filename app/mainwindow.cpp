@@ -37,24 +37,33 @@ const ToolbarButton kButtons[] = {
     { 33, "fuentes/salir.ico", "SALIR", std::nullopt },
 };
 
-// A child window that tells when it is about to close and when it has really closed, before its
-// deferred deletion.
+// A child window that tells when its screen has closed and when it has really closed itself, before
+// its deferred deletion.
 class ScreenWindow : public QMdiSubWindow
 {
 public:
-    std::function<void()> onClosing;
+    // The screen has closed and is being hidden; the workspace has not yet brought up another window.
+    std::function<void()> onScreenClosed;
     std::function<void()> onClosed;
 
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        // Before the workspace, losing its front window, brings up the next one by its own order.
-        if (onClosing)
-            onClosing();
+        m_closing = true;
         QMdiSubWindow::closeEvent(event);
+        m_closing = false;
         if (event->isAccepted() && onClosed)
             onClosed();
     }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_closing && watched == widget() && event->type() == QEvent::Hide && onScreenClosed)
+            onScreenClosed();
+        return QMdiSubWindow::eventFilter(watched, event);
+    }
+
+private:
+    bool m_closing = false;
 };
 
 bool needsDatabase(ScreenId id)
@@ -220,7 +229,7 @@ QWidget *MainWindow::openScreen(ScreenId id)
     auto *window = new ScreenWindow;
     window->setWidget(screen);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->onClosing = [this, id, window] { closing(id, window); };
+    window->onScreenClosed = [this, id, window] { screenClosed(id, window); };
     // A closed screen is gone at once: asking for it again creates it afresh.
     window->onClosed = [this, id, window] {
         if (m_openScreens.value(id) == window) {
@@ -267,8 +276,9 @@ void MainWindow::bringToFront(QMdiSubWindow *window)
     window->raise();
 }
 
-void MainWindow::closing(ScreenId id, QMdiSubWindow *window)
+void MainWindow::screenClosed(ScreenId id, QMdiSubWindow *window)
 {
+    // Before the workspace, losing its front window, brings up another by its own order (creation).
     if (m_closingAll || m_openScreens.value(id) != window || m_mdiArea->currentSubWindow() != window)
         return;
     const auto requester = m_requesters.constFind(id);

@@ -65,8 +65,8 @@ private:
     void showPictures(WindowPictures &pictures);
     int twips(int value) const;
     void bringToFront(QMdiSubWindow *window);
-    // Before a screen's window closes: the screen it was shown for comes to the front in its place.
-    void closing(ScreenId id, QMdiSubWindow *window);
+    // A screen has closed, its window not yet: the screen it was shown for comes to the front in its place.
+    void screenClosed(ScreenId id, QMdiSubWindow *window);
 
     Session &m_session;
     QMdiArea *m_mdiArea = nullptr;

@@ -346,6 +346,8 @@ private slots:
         QTest::newRow("vehicle cancelled") << "Text3(0)" << int(ScreenId::Vehiculos) << "cancelar" << "Text3(0)";
         QTest::newRow("driver saved") << "Text4(0)" << int(ScreenId::Conductores) << "grabar" << "Text1(2)";
         QTest::newRow("driver cancelled") << "Text4(0)" << int(ScreenId::Conductores) << "cancelar" << "Text1(2)";
+        // A key of a party on file typed meanwhile: the screen goes, its key is not checked on the way.
+        QTest::newRow("party window closed") << "Text2(0)" << int(ScreenId::Contratante) << "close box" << "Text2(0)";
     }
     void theIssueScreenComesBackWhateverElseIsOpen()
     {
@@ -353,6 +355,7 @@ private slots:
         QFETCH(int, screen);
         QFETCH(QString, button);
         ProgramDesk desk;
+        desk.addContratante(QStringLiteral("777"), QStringLiteral("HOTEL LUNA"));
         desk.window.pressToolbarPosition(10); // EMPRESA
         settle();
         QVERIFY(desk.window.findScreen(ScreenId::Empresa));
@@ -370,8 +373,17 @@ private slots:
             maintenance->dateBox()->setMaskedText(QStringLiteral("05/05/2031"));
         else
             maintenance->editingBox(5)->setText(QStringLiteral("14"));
-        pressButton(maintenance, qPrintable(button));
+        if (button == QLatin1String("close box")) {
+            QLineEdit *key = maintenance->editingBox(0);
+            key->setFocus(Qt::MouseFocusReason);
+            key->selectAll();
+            QTest::keyClicks(key, QStringLiteral("777"));
+            qobject_cast<QMdiSubWindow *>(maintenance->parentWidget())->close();
+        } else {
+            pressButton(maintenance, qPrintable(button));
+        }
         QTRY_VERIFY2(!desk.window.findScreen(ScreenId(screen)), qPrintable(desk.prompter().texts().join(u'|')));
+        QCOMPARE(desk.prompter().count(), 1); // the question alone
 
         QTRY_COMPARE(activeScreen(desk.window), issue);
         QFETCH(QString, focus);
