@@ -21,9 +21,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSysInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSysInfo>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
