@@ -37,19 +37,33 @@ const ToolbarButton kButtons[] = {
     { 33, "fuentes/salir.ico", "SALIR", std::nullopt },
 };
 
-// A child window that tells when it has really closed, before its deferred deletion.
+// A child window that tells when its screen has closed and when it has really closed itself, before
+// its deferred deletion.
 class ScreenWindow : public QMdiSubWindow
 {
 public:
+    // The screen has closed and is being hidden; the workspace has not yet brought up another window.
+    std::function<void()> onScreenClosed;
     std::function<void()> onClosed;
 
 protected:
     void closeEvent(QCloseEvent *event) override
     {
+        m_closing = true;
         QMdiSubWindow::closeEvent(event);
+        m_closing = false;
         if (event->isAccepted() && onClosed)
             onClosed();
     }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_closing && watched == widget() && event->type() == QEvent::Hide && onScreenClosed)
+            onScreenClosed();
+        return QMdiSubWindow::eventFilter(watched, event);
+    }
+
+private:
+    bool m_closing = false;
 };
 
 bool needsDatabase(ScreenId id)
@@ -215,10 +229,13 @@ QWidget *MainWindow::openScreen(ScreenId id)
     auto *window = new ScreenWindow;
     window->setWidget(screen);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->onScreenClosed = [this, id, window] { screenClosed(id, window); };
     // A closed screen is gone at once: asking for it again creates it afresh.
     window->onClosed = [this, id, window] {
-        if (m_openScreens.value(id) == window)
+        if (m_openScreens.value(id) == window) {
             m_openScreens.remove(id);
+            m_requesters.remove(id);
+        }
     };
     m_mdiArea->addSubWindow(window);
     window->setWindowTitle(screen->windowTitle());
@@ -231,11 +248,44 @@ QWidget *MainWindow::showScreen(ScreenId id)
     QWidget *screen = openScreen(id);
     if (!screen)
         return nullptr;
-    QMdiSubWindow *window = m_openScreens.value(id);
+    bringToFront(m_openScreens.value(id));
+    return screen;
+}
+
+QWidget *MainWindow::showScreenFor(ScreenId id, ScreenId requester)
+{
+    QWidget *screen = showScreen(id);
+    if (screen)
+        m_requesters.insert(id, requester);
+    return screen;
+}
+
+QWidget *MainWindow::replaceScreen(ScreenId leaving, ScreenId id)
+{
+    // Shown first: a window closing behind the front leaves the front as it is.
+    QWidget *screen = showScreen(id);
+    if (screen)
+        closeScreen(leaving);
+    return screen;
+}
+
+void MainWindow::bringToFront(QMdiSubWindow *window)
+{
     window->showMaximized();
     m_mdiArea->setActiveSubWindow(window);
     window->raise();
-    return screen;
+}
+
+void MainWindow::screenClosed(ScreenId id, QMdiSubWindow *window)
+{
+    // Before the workspace, losing its front window, brings up another by its own order (creation).
+    if (m_closingAll || m_openScreens.value(id) != window || m_mdiArea->currentSubWindow() != window)
+        return;
+    const auto requester = m_requesters.constFind(id);
+    if (requester == m_requesters.constEnd())
+        return;
+    if (QMdiSubWindow *back = m_openScreens.value(*requester))
+        bringToFront(back);
 }
 
 void MainWindow::closeScreen(ScreenId id)
@@ -247,7 +297,9 @@ void MainWindow::closeScreen(ScreenId id)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Every screen closes without a question and without saving.
+    m_closingAll = true;
     m_mdiArea->closeAllSubWindows();
+    m_closingAll = false;
     event->accept();
 }
 

@@ -49,6 +49,8 @@ public:
     QWidget *findScreen(ScreenId id) const override;
     QWidget *openScreen(ScreenId id) override;
     QWidget *showScreen(ScreenId id) override;
+    QWidget *showScreenFor(ScreenId id, ScreenId requester) override;
+    QWidget *replaceScreen(ScreenId leaving, ScreenId id) override;
     void closeScreen(ScreenId id) override;
 
     static constexpr int kToolbarPositions = 33;
@@ -62,6 +64,9 @@ private:
     void createToolBar();
     void showPictures(WindowPictures &pictures);
     int twips(int value) const;
+    void bringToFront(QMdiSubWindow *window);
+    // A screen has closed, its window not yet: the screen it was shown for comes to the front in its place.
+    void screenClosed(ScreenId id, QMdiSubWindow *window);
 
     Session &m_session;
     QMdiArea *m_mdiArea = nullptr;
@@ -70,6 +75,8 @@ private:
     QMap<int, QAction *> m_positionActions;
     QHash<ScreenId, ScreenFactory> m_factories;
     QHash<ScreenId, QPointer<QMdiSubWindow>> m_openScreens;
+    QHash<ScreenId, ScreenId> m_requesters; // of the open screens shown for another
+    bool m_closingAll = false;
 };
 
 } // namespace zolb

@@ -18,6 +18,12 @@ public:
     virtual QWidget *openScreen(ScreenId id) = 0;
     // Opens the screen if needed and brings it to the front, maximised.
     virtual QWidget *showScreen(ScreenId id) = 0;
+    // The same for the screen requester, which asked for it: when id closes from the front, requester
+    // comes back to the front, whatever else is open.
+    virtual QWidget *showScreenFor(ScreenId id, ScreenId requester) = 0;
+    // Brings id to the front in place of leaving, which then closes: no other screen passes through the
+    // front between the two.
+    virtual QWidget *replaceScreen(ScreenId leaving, ScreenId id) = 0;
     virtual void closeScreen(ScreenId id) = 0;
 
     template<typename Screen>

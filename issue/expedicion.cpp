@@ -123,6 +123,7 @@ void Expedicion::load()
 void Expedicion::reset()
 {
     m_modifiedNumber.clear();
+    m_handed.reset();
     m_c.editResponsible->setChecked(false);
     m_c.responsibleFrame->hide();
     for (QListWidget *list : { m_c.partyNames, m_c.driverNames }) {
@@ -195,6 +196,8 @@ void Expedicion::takeExtract(const store::ExtractRecord &extract, Handing handin
     }
     cargazolb();
     encabezado();
+    // Read after the boxes' own reactions (upper case, length, the number), as a save would read them.
+    m_handed = HandedExtract { extract, readIssueForm(*this) };
 }
 
 void Expedicion::encabezado()
@@ -290,6 +293,7 @@ void Expedicion::closeEvent(QCloseEvent *event)
 {
     // Closed without saving: the modification ends with the screen.
     m_modifiedNumber.clear();
+    m_handed.reset();
     QWidget::closeEvent(event);
 }
 

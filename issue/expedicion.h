@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issue/expedicionform.h"
+#include "issue/issueform.h"
 #include "reference/issuehandback.h"
 #include "store/extractrecord.h"
 
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QMdiSubWindow;
 
@@ -43,6 +45,8 @@ public:
     // The number of the stored extract under modification; empty while a new extract is filled in.
     QString modifiedNumber() const { return m_modifiedNumber; }
     bool isModifying() const { return !m_modifiedNumber.isEmpty(); }
+    // The stored extract last handed over and what the boxes showed of it; nullptr after a reset.
+    const HandedExtract *handedExtract() const { return m_handed ? &*m_handed : nullptr; }
 
     // Recomposes the extract number into Label2 (kept as handed over during a modification).
     void cargazolb();
@@ -100,6 +104,7 @@ private:
     ExpedicionControls m_c;
     QString m_contractNumber = QStringLiteral("0000"); // as it enters the extract number
     QString m_modifiedNumber;
+    std::optional<HandedExtract> m_handed;
     store::DataSource *m_partySource = nullptr;
     store::DataSource *m_vehicleSource = nullptr;
     store::DataSource *m_driverSource = nullptr;

@@ -277,7 +277,7 @@ bool ExtractSave::storeNew(const IssueForm &checked, const output::InstallationS
         IssueForm form = checked;
         form.consecutivo = *consecutivo;
         form.numero = m_screen.controls().extractNumber->text().trimmed();
-        const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
+        const store::ExtractRecord record = extractRecord(form, QDate::currentDate(), m_screen.handedExtract());
         ExtractDocument document(session.ruta, settings);
         output::QrResult qr;
         output::DatosExtracto page;
@@ -314,7 +314,7 @@ bool ExtractSave::storeModification(const output::InstallationSettings &settings
                    .arg(form.numero));
         return false;
     }
-    const store::ExtractRecord record = extractRecord(form, QDate::currentDate());
+    const store::ExtractRecord record = extractRecord(form, QDate::currentDate(), m_screen.handedExtract());
     ExtractDocument document(session.ruta, settings);
     output::QrResult qr;
     output::DatosExtracto page;

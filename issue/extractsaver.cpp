@@ -129,7 +129,11 @@ ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, cons
     QSqlError error;
     // Read inside the transaction, so the changes recorded are exactly the ones this write makes.
     const std::optional<store::ExtractRecord> before = store::readExtract(m_database, nzolb);
-    const QString changes = before ? store::changesDetail(store::changedFields(*before, record)) : QString();
+    QList<store::FieldChange> changed = before ? store::changedFields(*before, record) : QList<store::FieldChange>();
+    // Every modification dates the extract on its own day, which the act's time tells: the list holds
+    // what the operator changed, and is empty when nothing was.
+    changed.removeIf([](const store::FieldChange &c) { return c.field == QLatin1String("fecha_elab"); });
+    const QString changes = store::changesDetail(changed);
     if (!before || !store::rewriteExtract(m_database, nzolb, record, &error)
         || !store::clearDocumentsPending(db, m_placedDocuments, &error)
         || !store::markDocumentPending(db, nzolb, &error)

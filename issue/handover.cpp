@@ -15,7 +15,7 @@ bool handOver(Session &session, QWidget *parent, IssueHandBack &issue, const Han
     if (!screen)
         return false;
     screen->serveIssue(issue, request.keyBox, request.key);
-    session.screens->showScreen(request.screen);
+    session.screens->showScreenFor(request.screen, ScreenId::Expedicion);
     return true;
 }
 

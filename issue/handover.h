@@ -23,7 +23,8 @@ struct HandOverRequest {
 };
 
 // Asks the question and, on Yes, starts the maintenance screen on a new record with the key filled in,
-// for issue, and brings it to the front. True when the maintenance screen was shown.
+// for issue, and brings it to the front; the issue screen comes back to the front when it closes. True
+// when the maintenance screen was shown.
 bool handOver(Session &session, QWidget *parent, IssueHandBack &issue, const HandOverRequest &request);
 
 } // namespace zolb::issue

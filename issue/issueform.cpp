@@ -12,6 +12,56 @@ bool isBlankMask(const QString &text)
     return promptOnly.match(text).hasMatch();
 }
 
+// A stored value and the box it is read from.
+template<typename Value>
+struct FromBox {
+    Value IssueForm::*box;
+    Value store::ExtractRecord::*field;
+};
+const FromBox<QString> kTextFields[] = {
+    { &IssueForm::razon, &store::ExtractRecord::contratante },
+    { &IssueForm::convenioCon, &store::ExtractRecord::convenio_con },
+    { &IssueForm::nit, &store::ExtractRecord::nit_ct },
+    { &IssueForm::destino, &store::ExtractRecord::destino_ct },
+    { &IssueForm::placa, &store::ExtractRecord::placa },
+    { &IssueForm::modelo, &store::ExtractRecord::modelo },
+    { &IssueForm::marca, &store::ExtractRecord::marca },
+    { &IssueForm::clase, &store::ExtractRecord::clase },
+    { &IssueForm::numInt, &store::ExtractRecord::num_int },
+    { &IssueForm::numTop, &store::ExtractRecord::num_top },
+    { &IssueForm::nomResp, &store::ExtractRecord::nom_resp },
+    { &IssueForm::cedResp, &store::ExtractRecord::ced_resp },
+    { &IssueForm::telResp, &store::ExtractRecord::tel_resp },
+    { &IssueForm::dirResp, &store::ExtractRecord::dir_resp },
+};
+const FromBox<QDate> kDateFields[] = {
+    { &IssueForm::fechaInicial, &store::ExtractRecord::fecha_inicial },
+    { &IssueForm::fechaFinal, &store::ExtractRecord::fecha_final },
+};
+
+template<typename Value, std::size_t N>
+void keepUntouched(const FromBox<Value> (&fields)[N], const IssueForm &form, const HandedExtract &handed,
+                   store::ExtractRecord &record)
+{
+    for (const FromBox<Value> &f : fields) {
+        if (form.*f.box == handed.shown.*f.box)
+            record.*f.field = handed.stored.*f.field;
+    }
+}
+
+// The values the operator did not touch, as they were stored.
+void keepUntouched(const IssueForm &form, const HandedExtract &handed, store::ExtractRecord &record)
+{
+    keepUntouched(kTextFields, form, handed, record);
+    keepUntouched(kDateFields, form, handed, record);
+    if (form.objeto == handed.shown.objeto && form.tipoServicio == handed.shown.tipoServicio)
+        record.objeto_ct = handed.stored.objeto_ct;
+    if (form.convenio == handed.shown.convenio)
+        record.convenio = handed.stored.convenio;
+    if (form.conductores == handed.shown.conductores)
+        record.conductores = handed.stored.conductores;
+}
+
 } // namespace
 
 QString firstMissingBox(const IssueForm &form)
@@ -56,7 +106,7 @@ QString objetoContrato(const IssueForm &form)
     return form.objeto + QLatin1Char(' ') + form.tipoServicio;
 }
 
-store::ExtractRecord extractRecord(const IssueForm &form, const QDate &elaborated)
+store::ExtractRecord extractRecord(const IssueForm &form, const QDate &elaborated, const HandedExtract *handed)
 {
     store::ExtractRecord r;
     r.fecha_elab = elaborated;
@@ -81,6 +131,8 @@ store::ExtractRecord extractRecord(const IssueForm &form, const QDate &elaborate
     r.convenio = form.convenio >= 0 && form.convenio <= 2 ? form.convenio : 3;
     for (int k = 0; k < 3 && k < form.conductores.size(); ++k)
         r.conductores[k] = form.conductores[k];
+    if (handed)
+        keepUntouched(form, *handed, r);
     return r;
 }
 

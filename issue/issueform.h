@@ -38,7 +38,17 @@ QString objetoContrato(const IssueForm &form);
 QString routeForStorage(const QString &boxText);
 QString routeForDisplay(const QString &stored);
 
-// The row the save writes for this form, elaborated on the given day.
-store::ExtractRecord extractRecord(const IssueForm &form, const QDate &elaborated);
+// A stored extract handed to the issue screen, and what the screen's boxes showed of it right after.
+// The boxes cannot always show a stored value as it is (line breaks, blanks, a length past the box's,
+// drivers in later groups), so a value whose boxes still show what they showed then is stored as it came.
+struct HandedExtract {
+    store::ExtractRecord stored;
+    IssueForm shown;
+};
+
+// The row the save writes for this form, elaborated on the given day. With a handed extract, every
+// value whose boxes the operator left as they were is the stored one, byte for byte.
+store::ExtractRecord extractRecord(const IssueForm &form, const QDate &elaborated,
+                                   const HandedExtract *handed = nullptr);
 
 } // namespace zolb::issue

@@ -310,8 +310,7 @@ void Consulta::openExtract(int row)
     if (!viewer)
         return;
     viewer->load(*record);
-    m_session.screens->closeScreen(ScreenId::Consulta);
-    m_session.screens->showScreen(ScreenId::Impresion);
+    m_session.screens->replaceScreen(ScreenId::Consulta, ScreenId::Impresion);
 }
 
 } // namespace zolb

@@ -225,37 +225,30 @@ void Impresion::load(const store::ExtractRecord &record)
     m_text2[5]->setText(record.dir_resp);
     encabezado();
     showHistory();
+    m_loaded = record;
+    m_loadedChoices = choices();
+}
+
+Impresion::Choices Impresion::choices() const
+{
+    Choices now { m_dtfecha1->date(), m_dtfecha2->date() };
+    for (int i = 0; i < 4; ++i) {
+        if (m_option1[i]->isChecked())
+            now.convenio = i;
+    }
+    return now;
 }
 
 store::ExtractRecord Impresion::shown() const
 {
-    store::ExtractRecord r;
-    r.nzolb = m_label2->text();
-    r.objeto_ct = m_text1[1]->text();
-    r.destino_ct = issue::routeForStorage(m_route->toPlainText());
-    r.fecha_inicial = m_dtfecha1->date();
-    r.fecha_final = m_dtfecha2->date();
-    for (int i = 0; i < 4; ++i) {
-        if (m_option1[i]->isChecked())
-            r.convenio = i;
-    }
-    r.convenio_con = m_text1[3]->text();
-    r.nit_ct = m_text2[0]->text();
-    r.contratante = m_text2[1]->text();
-    r.placa = m_text3[0]->text();
-    r.modelo = m_text3[1]->text();
-    r.marca = m_text3[2]->text();
-    r.num_int = m_text3[3]->text();
-    r.num_top = m_text3[4]->text();
-    r.clase = m_text3[5]->text();
-    r.nom_resp = m_text2[3]->text();
-    r.ced_resp = m_text2[4]->text();
-    r.dir_resp = m_text2[5]->text();
-    r.tel_resp = m_text2[6]->text();
-    for (int row = 0; row < m_grid->rowCount() && row < 3; ++row) {
-        auto cell = [this, row](int c) { return m_grid->item(row, c) ? m_grid->item(row, c)->text() : QString(); };
-        r.conductores[row] = { cell(0), cell(1), cell(2), cell(3) };
-    }
+    store::ExtractRecord r = m_loaded;
+    const Choices now = choices();
+    if (now.start != m_loadedChoices.start)
+        r.fecha_inicial = now.start;
+    if (now.end != m_loadedChoices.end)
+        r.fecha_final = now.end;
+    if (now.convenio != m_loadedChoices.convenio)
+        r.convenio = now.convenio;
     return r;
 }
 
@@ -347,8 +340,7 @@ void Impresion::handOff(bool modification)
         return;
     screen->takeExtract(shown(), modification ? issue::Expedicion::Handing::Modification
                                               : issue::Expedicion::Handing::ModelOfNewExtract);
-    m_session.screens->closeScreen(ScreenId::Impresion);
-    m_session.screens->showScreen(ScreenId::Expedicion);
+    m_session.screens->replaceScreen(ScreenId::Impresion, ScreenId::Expedicion);
 }
 
 } // namespace zolb

@@ -29,7 +29,10 @@ public:
 
     // Fills the controls from a stored extract; drivers are packed upwards.
     void load(const store::ExtractRecord &record);
-    // What the controls hold now (the dates and the association can be changed here).
+    // The extract loaded, with the dates and the association as the controls hold them now (the
+    // only values that can be changed here). Everything else is as stored: the boxes may show a value
+    // otherwise (line breaks, a length past the box's, drivers packed upwards, the route as a reprint
+    // broke it).
     store::ExtractRecord shown() const;
 
     // Writes the driver grid's column titles and widths.
@@ -43,6 +46,13 @@ public:
     void handOff(bool modification);
 
 private:
+    // What the operator can change here.
+    struct Choices {
+        QDate start, end;
+        int convenio = 3;
+    };
+    Choices choices() const;
+
     void createControls();
     // The acts on the shown extract, in the order they happened.
     void showHistory();
@@ -60,6 +70,8 @@ private:
     QTableWidget *m_grid = nullptr;
     QListWidget *m_history = nullptr;
     store::DataSource *m_empresa = nullptr; // Data1: the company the page names
+    store::ExtractRecord m_loaded;
+    Choices m_loadedChoices; // as the controls showed them right after the load
 };
 
 } // namespace zolb

@@ -568,7 +568,11 @@ QString describeDetail(const ActEntry &entry)
 {
     const QJsonObject detail = QJsonDocument::fromJson(entry.detalle.toUtf8()).object();
     QStringList parts;
-    for (const QJsonValue &change : detail.value(QStringLiteral("cambios")).toArray()) {
+    const QJsonValue changes = detail.value(QStringLiteral("cambios"));
+    // A modification saved as it was handed over changed nothing, and says so.
+    if (changes.isArray() && changes.toArray().isEmpty())
+        parts.append(QStringLiteral("sin cambios en los datos"));
+    for (const QJsonValue &change : changes.toArray()) {
         const QJsonObject c = change.toObject();
         const QString column = c.value(QStringLiteral("campo")).toString();
         parts.append(QStringLiteral("%1: \"%2\" → \"%3\"")

@@ -1,4 +1,5 @@
 #include "issuedesk.h"
+#include "app/screencatalog.h"
 #include "reference/conductores.h"
 #include "reference/contratante.h"
 #include "reference/maintenancescreen.h"
@@ -76,6 +77,12 @@ QWidget *activeScreen(MainWindow &window)
     QMdiSubWindow *active = window.mdiArea()->activeSubWindow();
     return active ? active->widget() : nullptr;
 }
+
+// Every screen of the program, as the main window's toolbar opens them.
+struct ProgramDesk : IssueDesk {
+    ProgramDesk() { registerScreens(window); }
+    ReferenceScreen *reference(ScreenId id) const { return qobject_cast<ReferenceScreen *>(window.findScreen(id)); }
+};
 
 struct RealDesk : IssueDesk {
     RealDesk()
@@ -323,6 +330,68 @@ private slots:
         // The new driver can go straight into the grid.
         QTest::mouseClick(control<QToolButton>(issue, "Command1"), Qt::LeftButton);
         QCOMPARE(issue->grid()->driver(1), (issue::DriverRow { "1020", "ROSA LARA", "L-1020", "05/05/2031" }));
+    }
+
+    // Another screen opened before the issue screen: when the maintenance screen closes, the issue
+    // screen comes back to the front with the focus where the hand-back table puts it.
+    void theIssueScreenComesBackWhateverElseIsOpen_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("party saved") << "Text2(0)" << int(ScreenId::Contratante) << "grabar" << "Text3(0)";
+        QTest::newRow("party cancelled") << "Text2(0)" << int(ScreenId::Contratante) << "cancelar" << "Text2(0)";
+        QTest::newRow("vehicle saved") << "Text3(0)" << int(ScreenId::Vehiculos) << "grabar" << "Text4(0)";
+        QTest::newRow("vehicle cancelled") << "Text3(0)" << int(ScreenId::Vehiculos) << "cancelar" << "Text3(0)";
+        QTest::newRow("driver saved") << "Text4(0)" << int(ScreenId::Conductores) << "grabar" << "Text1(2)";
+        QTest::newRow("driver cancelled") << "Text4(0)" << int(ScreenId::Conductores) << "cancelar" << "Text1(2)";
+        // A key of a party on file typed meanwhile: the screen goes, its key is not checked on the way.
+        QTest::newRow("party window closed") << "Text2(0)" << int(ScreenId::Contratante) << "close box" << "Text2(0)";
+    }
+    void theIssueScreenComesBackWhateverElseIsOpen()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, screen);
+        QFETCH(QString, button);
+        ProgramDesk desk;
+        desk.addContratante(QStringLiteral("777"), QStringLiteral("HOTEL LUNA"));
+        desk.window.pressToolbarPosition(10); // EMPRESA
+        settle();
+        QVERIFY(desk.window.findScreen(ScreenId::Empresa));
+        desk.window.pressToolbarPosition(2); // CREACION ZOLB
+        settle();
+        issue::Expedicion *issue = desk.issue();
+        QVERIFY(issue);
+        desk.prompter().answerYes();
+        typeAndEnter(issue, box, QStringLiteral("4242"));
+        ReferenceScreen *maintenance = desk.reference(ScreenId(screen));
+        QVERIFY(maintenance);
+        QCOMPARE(activeScreen(desk.window), maintenance);
+        // What a save needs: the drivers' and vehicles' date, the party's contract number.
+        if (maintenance->dateBox())
+            maintenance->dateBox()->setMaskedText(QStringLiteral("05/05/2031"));
+        else
+            maintenance->editingBox(5)->setText(QStringLiteral("14"));
+        if (button == QLatin1String("close box")) {
+            QLineEdit *key = maintenance->editingBox(0);
+            key->setFocus(Qt::MouseFocusReason);
+            key->selectAll();
+            QTest::keyClicks(key, QStringLiteral("777"));
+            qobject_cast<QMdiSubWindow *>(maintenance->parentWidget())->close();
+        } else {
+            pressButton(maintenance, qPrintable(button));
+        }
+        QTRY_VERIFY2(!desk.window.findScreen(ScreenId(screen)), qPrintable(desk.prompter().texts().join(u'|')));
+        QCOMPARE(desk.prompter().count(), 1); // the question alone
+
+        QTRY_COMPARE(activeScreen(desk.window), issue);
+        QFETCH(QString, focus);
+        QTRY_COMPARE(focusedName(), focus);
+        QCOMPARE(focused()->window(), &desk.window);
+        settle();
+        QCOMPARE(activeScreen(desk.window), issue);
+        QCOMPARE(focusedName(), focus);
     }
 
     void cancelThroughARealScreen()

@@ -6,6 +6,7 @@
 #include "output/printers.h"
 #include "query/consulta.h"
 #include "query/impresion.h"
+#include "store/actlog.h"
 #include "store/extractrecord.h"
 #include "support/sampleextract.h"
 
@@ -13,11 +14,17 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSysInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -81,10 +88,11 @@ struct ViewerDesk : IssueDesk {
         setCounter(QStringLiteral("0001"));
     }
 
-    Impresion *openViewer()
+    Impresion *openViewer() { return openViewer(number); }
+    Impresion *openViewer(const QString &extract)
     {
         auto *consulta = qobject_cast<Consulta *>(window.showScreen(ScreenId::Consulta));
-        consulta->box(0)->setText(number);
+        consulta->box(0)->setText(extract);
         QTest::mouseClick(consulta->findChild<QToolButton *>(QStringLiteral("Command1(0)")), Qt::LeftButton);
         QTableWidget *grid = consulta->grid();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
@@ -93,7 +101,59 @@ struct ViewerDesk : IssueDesk {
     }
 
     int rows() { return folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(); }
+
+    // Writes columns of the stored extract as they are given, a null value as NULL.
+    void setColumns(const QVariantMap &columns)
+    {
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            folder.exec(QStringLiteral("UPDATE zolb SET %1 = ? WHERE nzolb = ?").arg(it.key()), { it.value(), number });
+    }
+    // Every column of the stored extract as it is on disk, NULL told from empty text.
+    QMap<QString, QString> storedRow()
+    {
+        QSqlQuery query(session().database.connection());
+        query.prepare(QStringLiteral("SELECT * FROM zolb WHERE nzolb = ?"));
+        query.addBindValue(number);
+        QMap<QString, QString> row;
+        if (!query.exec() || !query.next())
+            return row;
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i), record.isNull(i) ? QStringLiteral("<NULL>") : record.value(i).toString());
+        return row;
+    }
 };
+
+// The screen whose window is at the front of the workspace.
+QWidget *frontScreen(MainWindow &window)
+{
+    QMdiSubWindow *active = window.mdiArea()->activeSubWindow();
+    return active ? active->widget() : nullptr;
+}
+
+// The operator reprints on the office's printer with the dialogs' own choices.
+void reprint(Impresion *viewer)
+{
+    whenDialogShows([](QWidget *logos) {
+        click(logos, "Command1");
+        whenDialogShows([](QWidget *form6) { click(form6, "Command1(0)"); });
+    });
+    QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
+}
+
+// The fields the last act on the extract lists as changed, and how the history tells them.
+QStringList changedInLastAct(ViewerDesk &desk, QString *told)
+{
+    const auto acts = store::actsOf(desk.session().database.connection(), desk.number);
+    if (!acts || acts->isEmpty())
+        return { QStringLiteral("<no act>") };
+    *told = store::describeDetail(acts->last());
+    QStringList fields;
+    const QJsonObject detail = QJsonDocument::fromJson(acts->last().detalle.toUtf8()).object();
+    for (const QJsonValue &change : detail.value(QStringLiteral("cambios")).toArray())
+        fields << change.toObject().value(QStringLiteral("campo")).toString();
+    return fields;
+}
 
 } // namespace
 
@@ -161,11 +221,109 @@ private slots:
         QCOMPARE(stored->fecha_final, QDate(2024, 5, 1));
         QCOMPARE(stored->convenio, 2);
         QCOMPARE(stored->objeto_ct, QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL ESCOLAR"));
-        QCOMPARE(stored->conductores[0].nombre, QStringLiteral("EVA ROJAS"));
+        // The grid left as it came: the driver stays in the group it was stored in.
+        QCOMPARE(stored->conductores[0], store::DriverGroup {});
+        QCOMPARE(stored->conductores[1].nombre, QStringLiteral("EVA ROJAS"));
         // The responsible person travels through the hand-off, each value in its own place.
         QCOMPARE((QStringList { stored->nom_resp, stored->ced_resp, stored->dir_resp, stored->tel_resp }),
                  (QStringList { "ANA PEREZ", "52000111", "CALLE 10 # 5-20", "3001234567" }));
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0001"));
+    }
+
+    // Reprinted, handed to the issue screen with "Modificacion" and saved: every value the operator left
+    // alone is stored byte for byte as it was, however the boxes on the way show it, and the act lists
+    // exactly what the operator changed.
+    void aModificationStoresWhatWasLeftAsItWas_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QStringList>("changed");
+        const QVariant null(QMetaType(QMetaType::QString));
+        // Longer than a line of the page: the reprint breaks it and writes the break into the viewer's box.
+        const QString longRoute = QStringLiteral("BOGOTA - CHIA - ZIPAQUIRA - ").repeated(5) + QStringLiteral("TUNJA");
+        const QString breakLength = QStringLiteral("BOGOTA - TUNJA ").repeated(10).left(140);
+        QVERIFY(!breakLength.endsWith(QLatin1Char(' ')));
+        const QStringList none;
+        QTest::newRow("route with CR LF") << QVariantMap { { "destino_ct", "BOGOTA - TUNJA\r\nTUNJA - BOGOTA" } } << "" << none;
+        QTest::newRow("route with a bare LF") << QVariantMap { { "destino_ct", "BOGOTA - TUNJA\nTUNJA - BOGOTA" } } << "" << none;
+        QTest::newRow("route broken by the reprint") << QVariantMap { { "destino_ct", longRoute } } << "" << none;
+        QTest::newRow("route of the break length") << QVariantMap { { "destino_ct", breakLength } } << "" << none;
+        QTest::newRow("route one past the break length")
+            << QVariantMap { { "destino_ct", breakLength + QStringLiteral(" X") } } << "" << none;
+        QTest::newRow("route with blanks around") << QVariantMap { { "destino_ct", "  BOGOTA - TUNJA \r\n" } } << "" << none;
+        QTest::newRow("route in lower case") << QVariantMap { { "destino_ct", "bogota - tunja" } } << "" << none;
+        QTest::newRow("object without a kind of service")
+            << QVariantMap { { "objeto_ct", "TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL" } } << "" << none;
+        QTest::newRow("object of its own")
+            << QVariantMap { { "objeto_ct", "TRASLADO DE EMPLEADOS DE LA PLANTA NORTE A LA SEDE CENTRAL" } } << "" << none;
+        QTest::newRow("kind of service with a blank after it")
+            << QVariantMap { { "objeto_ct", "TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL ESCOLAR " } } << "" << none;
+        QTest::newRow("no start date") << QVariantMap { { "fecha_inicial", null } } << "" << none;
+        QTest::newRow("partner with blanks around") << QVariantMap { { "convenio_con", "  SOCIO  " } } << "" << none;
+        QTest::newRow("responsible person never stored") << QVariantMap { { "nom_resp", null }, { "tel_resp", null } } << ""
+                                                        << none;
+        QTest::newRow("driver in the second group")
+            << QVariantMap { { "conductor1", null },         { "nombre_con1", null },
+                             { "licencia_con1", null },      { "vigencia_con1", null },
+                             { "conductor2", "222" },        { "nombre_con2", "EVA ROJAS" },
+                             { "licencia_con2", "LIC222" },  { "vigencia_con2", dmyFromToday(300) } }
+            << "" << none;
+        QTest::newRow("end date changed in the viewer") << QVariantMap { { "destino_ct", longRoute } } << "end date"
+                                                        << QStringList { "fecha_final" };
+        QTest::newRow("route retyped on the issue screen") << QVariantMap { { "destino_ct", longRoute } } << "route"
+                                                           << QStringList { "destino_ct" };
+    }
+    void aModificationStoresWhatWasLeftAsItWas()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(QString, edit);
+        QFETCH(QStringList, changed);
+        ViewerDesk desk;
+        // The driver in the first group unless the row says otherwise.
+        desk.setColumns({ { "conductor1", "222" }, { "nombre_con1", "EVA ROJAS" }, { "licencia_con1", "LIC222" },
+                          { "vigencia_con1", dmyFromToday(300) } });
+        desk.setColumns({ { "conductor2", QVariant(QMetaType(QMetaType::QString)) },
+                          { "nombre_con2", QVariant(QMetaType(QMetaType::QString)) },
+                          { "licencia_con2", QVariant(QMetaType(QMetaType::QString)) },
+                          { "vigencia_con2", QVariant(QMetaType(QMetaType::QString)) } });
+        desk.setColumns(stored);
+        const QMap<QString, QString> before = desk.storedRow();
+        QVERIFY(!before.isEmpty());
+
+        Impresion *viewer = desk.openViewer();
+        QVERIFY(viewer);
+        reprint(viewer);
+        QCOMPARE(desk.fakes.documents(QStringLiteral("OFICINA")), 1);
+        if (edit == QLatin1String("end date"))
+            viewer->findChild<QDateEdit *>(QStringLiteral("dtfecha2"))->setDate(QDate(2031, 5, 1));
+        desk.prompter().answerYes();
+        QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
+        settle();
+        issue::Expedicion *screen = desk.issue();
+        QVERIFY(screen && screen->isModifying());
+        if (edit == QLatin1String("route")) {
+            auto *route = control<QPlainTextEdit>(screen, "Text1(2)");
+            route->setFocus(Qt::MouseFocusReason);
+            route->selectAll();
+            typeText(route, QStringLiteral("bogota - neiva"));
+        }
+        desk.prompter().clear();
+        QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
+        settle();
+        QCOMPARE(desk.prompter().texts(), (QStringList { "Generado", "REGISTRO GUARDADO" }));
+
+        QMap<QString, QString> after = desk.storedRow();
+        QCOMPARE(after.value(QStringLiteral("fecha_elab")), QDate::currentDate().toString(Qt::ISODate));
+        QStringList differ;
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            if (it.key() != QLatin1String("fecha_elab") && after.value(it.key()) != it.value())
+                differ << it.key();
+        }
+        QCOMPARE(differ, changed);
+        QString told;
+        QCOMPARE(changedInLastAct(desk, &told), changed);
+        if (changed.isEmpty())
+            QCOMPARE(told, QStringLiteral("sin cambios en los datos"));
     }
 
     void theViewerShowsTheHistoryInTheOrderOfTheActs()
@@ -298,6 +456,30 @@ private slots:
         QVERIFY(printed.contains(desk.number));
         QVERIFY(!printed.join(u' ').contains(composed));
         QCOMPARE(QGuiApplication::clipboard()->text(), desk.number);
+    }
+
+    // The issue screen open, then one extract looked at and, through the query screen again, another:
+    // it comes up in the viewer, at the front.
+    void anotherExtractComesUpInFrontOfTheIssueScreen()
+    {
+        ViewerDesk desk;
+        store::ExtractRecord other = test::sampleExtract();
+        other.nzolb = desk.number.left(desk.number.size() - 4) + QStringLiteral("0002");
+        QVERIFY(store::insertExtract(desk.session().database, other, nullptr));
+        desk.window.pressToolbarPosition(2); // CREACION ZOLB
+        settle();
+        issue::Expedicion *screen = desk.issue();
+        QVERIFY(screen);
+        Impresion *viewer = desk.openViewer();
+        QVERIFY(viewer);
+        QCOMPARE(frontScreen(desk.window), viewer);
+
+        QCOMPARE(desk.openViewer(other.nzolb), viewer);
+        QCOMPARE(viewer->findChild<QLabel *>(QStringLiteral("Label2"))->text(), other.nzolb);
+        QVERIFY(!desk.window.findScreen(ScreenId::Consulta));
+        QCOMPARE(desk.window.findScreen(ScreenId::Expedicion), screen);
+        settle();
+        QCOMPARE(frontScreen(desk.window), viewer);
     }
 
     // Looking at another extract while one is under modification keeps the modification.
