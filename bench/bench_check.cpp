@@ -1,11 +1,11 @@
-#include "app/defaultpictures.h"
+#include "base/defaultpictures.h"
+#include "base/installationsettings.h"
 #include "bench/harness.h"
-#include "output/documentcheck.h"
-#include "output/extractpage.h"
-#include "output/installationsettings.h"
-#include "output/pdfprinter.h"
-#include "output/qrrun.h"
-#include "output/verification.h"
+#include "document/documentcheck.h"
+#include "document/extractpage.h"
+#include "document/pdfprinter.h"
+#include "document/qrrun.h"
+#include "document/verification.h"
 
 #include <QTemporaryDir>
 
@@ -13,14 +13,14 @@ namespace zolb::bench {
 
 namespace {
 
-using namespace zolb::output;
+using namespace zolb::document;
 
 // The check a save runs on every extract's PDF, on a page drawn and encoded as a save does it.
 Register checkSection("check", [] {
     QTemporaryDir dir;
-    InstallationSettings settings = InstallationSettings::defaults();
+    base::InstallationSettings settings = base::InstallationSettings::defaults();
     settings.verificationHost = QStringLiteral("verifica.transportes.example.co");
-    datos_extracto datos;
+    document::datos_extracto datos;
     datos.numextracto = QStringLiteral("568000123202401230007");
     datos.razon = QStringLiteral("TRANSPORTES LA SABANA SAS");
     datos.contratante = QStringLiteral("COLEGIO SAN JOSE");
@@ -28,18 +28,18 @@ Register checkSection("check", [] {
     for (int k = 0; k < 3; ++k)
         datos.conductores.append({ QString::number(80000000 + k), QStringLiteral("CONDUCTOR NUMERO %1").arg(k + 1),
                                    QString::number(1000 + k), QStringLiteral("31/12/2026") });
-    const QrResult code = QrRun(dir.path(), settings).run(datos.numextracto, QrHost::Save);
-    expect(writeDefaultPictures(dir.path()) && code, QStringLiteral("could not make the page pictures"));
+    const document::QrResult code = document::QrRun(dir.path(), settings).run(datos.numextracto, document::QrHost::Save);
+    expect(base::writeDefaultPictures(dir.path()) && code, QStringLiteral("could not make the page pictures"));
     datos.qrCode = code.image;
-    PdfPrinter device(dir.path(), [&datos] { return datos.numextracto; });
-    expect(drawExtractPage(device, datos, PageKind::IssueTime, dir.path(), settings).ok && device.endDocument(),
+    document::PdfPrinter device(dir.path(), [&datos] { return datos.numextracto; });
+    expect(document::drawExtractPage(device, datos, document::PageKind::IssueTime, dir.path(), settings).ok && device.endDocument(),
            QStringLiteral("could not draw the extract: ") + device.errorString());
-    const QString address = verificationAddress(settings, QrHost::Save, datos.numextracto);
+    const QString address = document::verificationAddress(settings, document::QrHost::Save, datos.numextracto);
 
     // A save checks one file on its own; an archive check keeps one checker for many files.
-    DocumentCheck check;
+    document::DocumentCheck check;
     report(QStringLiteral("check of one extract PDF (structure, page, number, QR code)"), timeMs(201, [&] {
-        const DocumentCheckResult result = check.check(device.lastFile(), datos.numextracto, address);
+        const document::DocumentCheckResult result = check.check(device.lastFile(), datos.numextracto, address);
         expect(result.ok(), QStringLiteral("the extract failed its check: ") + result.detail);
     }), QStringLiteral("ms"), 5);
 });

@@ -1,9 +1,9 @@
-#include "app/mainwindow.h"
-#include "app/prompter.h"
-#include "app/session.h"
 #include "bench/harness.h"
 #include "bench/synthetic.h"
-#include "issue/expedicion.h"
+#include "screens/issue/expedicion.h"
+#include "shell/mainwindow.h"
+#include "ui/prompter.h"
+#include "ui/session.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,37 +25,37 @@ void typeKey(QWidget *box, Qt::Key key, const QString &text)
 
 Register issueSection("issue", [] {
     SilentPrompter prompter;
-    Session session = syntheticSession(prompter);
+    ui::Session session = syntheticSession(prompter);
 
     report(QStringLiteral("issue screen: load (counter, company, number)"), timeMs(20, [&] {
-        issue::Expedicion screen(session);
+        screens::Expedicion screen(session);
     }), QStringLiteral("ms"), 200);
 
     // As the operator does it: the screen closed, then opened again from the main window, shown and painted.
     {
-        MainWindow window(session);
+        shell::MainWindow window(session);
         session.screens = &window;
-        window.registerScreen(ScreenId::Expedicion, [](Session &s) { return new issue::Expedicion(s); });
+        window.registerScreen(ui::ScreenId::Expedicion, [](ui::Session &s) { return new screens::Expedicion(s); });
         window.show();
-        window.showScreen(ScreenId::Expedicion);
+        window.showScreen(ui::ScreenId::Expedicion);
         QApplication::processEvents();
         report(QStringLiteral("issue screen closed and opened again, shown and painted (1,000,000 extracts)"),
                timeMs(20, [&] {
-                   window.closeScreen(ScreenId::Expedicion);
+                   window.closeScreen(ui::ScreenId::Expedicion);
                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                   window.showScreen(ScreenId::Expedicion);
+                   window.showScreen(ui::ScreenId::Expedicion);
                    QApplication::processEvents();
-                   window.findScreen(ScreenId::Expedicion)->repaint();
+                   window.findScreen(ui::ScreenId::Expedicion)->repaint();
                }),
                QStringLiteral("ms"), 100);
-        auto *opened = qobject_cast<issue::Expedicion *>(window.findScreen(ScreenId::Expedicion));
+        auto *opened = qobject_cast<screens::Expedicion *>(window.findScreen(ui::ScreenId::Expedicion));
         expect(opened && opened->isVisible() && opened->controls().extractNumber->text().trimmed().size() == 21,
                QStringLiteral("the reopened issue screen does not show a whole extract number"));
         window.close();
         session.screens = nullptr;
     }
 
-    issue::Expedicion screen(session);
+    screens::Expedicion screen(session);
     auto *plate = screen.findChild<QLineEdit *>(QStringLiteral("Text3(0)"));
     report(QStringLiteral("issue screen: hidden plate list refilled on focus (100,000 vehicles)"), timeMs(10, [&] {
         QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);

@@ -1,11 +1,11 @@
-#include "app/prompter.h"
-#include "app/session.h"
 #include "bench/harness.h"
 #include "bench/synthetic.h"
-#include "issue/expedicion.h"
-#include "query/consulta.h"
-#include "reference/fbuscar.h"
+#include "screens/issue/expedicion.h"
+#include "screens/query/consulta.h"
+#include "screens/reference/fbuscar.h"
 #include "store/datasource.h"
+#include "ui/prompter.h"
+#include "ui/session.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -62,7 +62,7 @@ void focusIn(QWidget *box)
 Register namesSection("names", [] {
     const SyntheticDatabase &db = syntheticDatabase();
     SilentPrompter prompter;
-    Session session = syntheticSession(prompter);
+    ui::Session session = syntheticSession(prompter);
     BareSqlite bare;
 
     // The lookup dialog, opened and painted with every name in its list.
@@ -72,7 +72,7 @@ Register namesSection("names", [] {
         int shown = 0;
         QString last;
         // Until the dialog is painted: the operator does not wait for it to go away.
-        std::optional<Fbuscar> dialog;
+        std::optional<screens::Fbuscar> dialog;
         compare(QStringLiteral("lookup dialog of %1, 100,000 names").arg(QLatin1String(name)), [&] {
             dialog.emplace(session.database, QLatin1String(table), QLatin1String(field), QStringLiteral("BUSQUEDA"));
             paintNow(&*dialog);
@@ -89,7 +89,7 @@ Register namesSection("names", [] {
     const auto barePlates = [&] { expect(bare.rows(plates) == db.references, plates); };
     {
         // The issue screen's hidden plate list, refilled each time the plate box takes the focus.
-        issue::Expedicion screen(session);
+        screens::Expedicion screen(session);
         paintNow(&screen);
         const QAbstractItemModel *model = screen.findChild<QListView *>(QStringLiteral("List3"))->model();
         compare(QStringLiteral("issue screen plate list, 100,000 plates"),
@@ -99,7 +99,7 @@ Register namesSection("names", [] {
                QStringLiteral("the issue screen's plate list holds %1 plates").arg(model->rowCount()));
     }
 
-    Consulta consulta(session);
+    screens::Consulta consulta(session);
     paintNow(&consulta);
     {
         // The query screen's hidden plate list, filled when the plate box takes the focus.

@@ -1,11 +1,11 @@
-#include "app/defaultpictures.h"
+#include "base/defaultpictures.h"
+#include "base/installationsettings.h"
 #include "bench/harness.h"
-#include "output/documentcheck.h"
-#include "output/extractpage.h"
-#include "output/installationsettings.h"
-#include "output/pdfprinter.h"
-#include "output/qrcode.h"
-#include "output/verification.h"
+#include "document/documentcheck.h"
+#include "document/extractpage.h"
+#include "document/pdfprinter.h"
+#include "document/qrcode.h"
+#include "document/verification.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -17,11 +17,11 @@ namespace zolb::bench {
 
 namespace {
 
-using namespace zolb::output;
+using namespace zolb::document;
 
-datos_extracto fullPage()
+document::datos_extracto fullPage()
 {
-    datos_extracto d;
+    document::datos_extracto d;
     d.numextracto = QStringLiteral("568000123202401230007");
     d.razon = QStringLiteral("TRANSPORTES LA SABANA SAS");
     d.nit = QStringLiteral("900123456-7");
@@ -61,9 +61,9 @@ const QString kHost = QStringLiteral("verifica.transportes-prueba.co");
 
 // Every document a figure made must be a whole extract PDF: it opens, shows its number and its QR
 // code reads back as its address.
-void expectWhole(const DocumentCheck &check, const QString &file, const datos_extracto &datos, const QString &what)
+void expectWhole(const document::DocumentCheck &check, const QString &file, const document::datos_extracto &datos, const QString &what)
 {
-    const DocumentCheckResult result = check.check(file, datos.numextracto, verificationAddress(kHost, datos.numextracto));
+    const document::DocumentCheckResult result = check.check(file, datos.numextracto, document::verificationAddress(kHost, datos.numextracto));
     expect(result.ok(), what + QStringLiteral(": ") + result.detail);
 }
 
@@ -71,17 +71,17 @@ void expectWhole(const DocumentCheck &check, const QString &file, const datos_ex
 // the same); the QR code comes from memory, as a save makes it.
 Register outputSection("output", [] {
     QTemporaryDir dir;
-    expect(writeDefaultPictures(dir.path()), QStringLiteral("could not write the page pictures"));
-    InstallationSettings settings = InstallationSettings::defaults();
+    expect(base::writeDefaultPictures(dir.path()), QStringLiteral("could not write the page pictures"));
+    base::InstallationSettings settings = base::InstallationSettings::defaults();
     settings.verificationHost = kHost;
-    datos_extracto datos = fullPage();
-    datos.qrCode = QrCode::render(verificationAddress(kHost, datos.numextracto).toUtf8());
-    const DocumentCheck check;
+    document::datos_extracto datos = fullPage();
+    datos.qrCode = document::QrCode::render(document::verificationAddress(kHost, datos.numextracto).toUtf8());
+    const document::DocumentCheck check;
 
-    PdfPrinter issue(dir.path(), [&datos] { return datos.numextracto; });
+    document::PdfPrinter issue(dir.path(), [&datos] { return datos.numextracto; });
     std::vector<double> sizes;
     report(QStringLiteral("issue-time page with its images into a PDF file"), timeMs(21, [&] {
-        expect(drawExtractPage(issue, datos, PageKind::IssueTime, dir.path(), settings).ok && issue.endDocument(),
+        expect(document::drawExtractPage(issue, datos, document::PageKind::IssueTime, dir.path(), settings).ok && issue.endDocument(),
                QStringLiteral("issue-time page failed: ") + issue.errorString());
         sizes.push_back(QFileInfo(issue.lastFile()).size() / 1024.0);
     }), QStringLiteral("ms"), 8);
@@ -91,18 +91,18 @@ Register outputSection("output", [] {
     std::vector<double> cpu;
     for (int run = 0; run < 21; ++run) {
         const double before = threadCpuMs();
-        expect(drawExtractPage(issue, datos, PageKind::IssueTime, dir.path(), settings).ok && issue.endDocument(),
+        expect(document::drawExtractPage(issue, datos, document::PageKind::IssueTime, dir.path(), settings).ok && issue.endDocument(),
                QStringLiteral("issue-time page failed: ") + issue.errorString());
         cpu.push_back(threadCpuMs() - before);
     }
     report(QStringLiteral("issue-time page: processor time"), spreadOf(cpu), QStringLiteral("ms"), 8);
 
     datos.logos = true;
-    PdfPrinter reprint(dir.path(), [&datos] { return datos.numextracto; });
+    document::PdfPrinter reprint(dir.path(), [&datos] { return datos.numextracto; });
     sizes.clear();
     report(QStringLiteral("100 reprint copies to PDF, one document each"), timeMs(3, [&] {
         for (int copy = 0; copy < 100; ++copy) {
-            const ExtractPageResult result = drawExtractPage(reprint, datos, PageKind::Reprint, dir.path(), settings);
+            const document::ExtractPageResult result = document::drawExtractPage(reprint, datos, document::PageKind::Reprint, dir.path(), settings);
             expect(result.ok && reprint.endDocument(), QStringLiteral("reprint copy failed: ") + reprint.errorString());
             datos.destino_ct = result.destino_ct;
         }

@@ -1,6 +1,6 @@
 #include "bench/harness.h"
-#include "output/publicationservice.h"
-#include "output/publishservers.h"
+#include "delivery/publicationservice.h"
+#include "delivery/publishservers.h"
 #include "store/database.h"
 #include "store/publicationqueue.h"
 #include "store/serverdatabase.h"
@@ -46,7 +46,7 @@ Round publishRound(const QString &ruta, const store::Database &database, const Q
     }
     db.commit();
 
-    output::PublicationService service(database, ruta);
+    delivery::PublicationService service(database, ruta);
     qint64 longest = 0;
     QElapsedTimer sinceTick;
     QTimer ticker;

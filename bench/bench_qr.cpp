@@ -1,7 +1,7 @@
+#include "base/installationsettings.h"
 #include "bench/harness.h"
-#include "output/documentcheck.h"
-#include "output/installationsettings.h"
-#include "output/qrrun.h"
+#include "document/documentcheck.h"
+#include "document/qrrun.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,9 +12,9 @@ namespace zolb::bench {
 
 namespace {
 
-using output::InstallationSettings;
-using output::QrHost;
-using output::QrRun;
+using base::InstallationSettings;
+using document::QrHost;
+using document::QrRun;
 
 const QString kNumber = QStringLiteral("150011923202400120007");
 
@@ -22,16 +22,16 @@ void reportRun(const QString &name, const InstallationSettings &settings, double
 {
     QTemporaryDir ruta;
     const QrRun run(ruta.path(), settings);
-    output::QrResult last;
+    document::QrResult last;
     const Timing ms = timeMs(21, [&] {
         last = run.run(kNumber, QrHost::Save);
         expect(last.ok, QStringLiteral("%1: %2").arg(name, last.message));
     });
     // The code read back from the picture the page draws (and from the outside encoder's file).
-    expect(last.address.endsWith(QStringLiteral("/zolb/%1.pdf").arg(kNumber)) && output::decodeQrCode(last.image) == last.address,
+    expect(last.address.endsWith(QStringLiteral("/zolb/%1.pdf").arg(kNumber)) && document::decodeQrCode(last.image) == last.address,
            QStringLiteral("%1: the code does not decode to %2").arg(name, last.address));
     if (!last.png.isEmpty())
-        expect(output::decodeQrCode(QImage::fromData(last.png)) == last.address,
+        expect(document::decodeQrCode(QImage::fromData(last.png)) == last.address,
                QStringLiteral("%1: the outside encoder's QR.png does not decode to %2").arg(name, last.address));
     report(name, ms, QStringLiteral("ms"), target);
 }

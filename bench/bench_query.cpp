@@ -1,11 +1,11 @@
-#include "app/prompter.h"
-#include "app/session.h"
 #include "bench/harness.h"
 #include "bench/serverbench.h"
 #include "bench/synthetic.h"
-#include "query/consulta.h"
-#include "query/impresion.h"
+#include "screens/query/consulta.h"
+#include "screens/query/impresion.h"
 #include "store/extractrecord.h"
+#include "ui/prompter.h"
+#include "ui/session.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -38,9 +38,9 @@ bool allAre(const QStringList &cells, const QString &value)
 
 // Each search of the query screen over 1,000,000 extracts until its grid is painted, every result
 // checked. Cold: the store's connection opened again and its file dropped from the page cache first.
-SearchTimes searches(Session &session, const QString &store, bool cold, int runs)
+SearchTimes searches(ui::Session &session, const QString &store, bool cold, int runs)
 {
-    Consulta screen(session);
+    screens::Consulta screen(session);
     screen.resize(1200, 800);
     screen.show();
     QApplication::processEvents();
@@ -112,13 +112,13 @@ SearchTimes searches(Session &session, const QString &store, bool cold, int runs
 Register querySection("query", [] {
     const SyntheticDatabase &db = syntheticDatabase();
     SilentPrompter prompter;
-    Session session = syntheticSession(prompter);
+    ui::Session session = syntheticSession(prompter);
     const SearchTimes file = searches(session, QStringLiteral("SQLite"), false, 50);
     searches(session, QStringLiteral("SQLite"), true, 50);
 
     int i = 0;
     auto next = [&i] { i = (i * 7919 + 13) % 100000; return i; };
-    Impresion viewer(session);
+    screens::Impresion viewer(session);
     viewer.show();
     report(QStringLiteral("extract viewer: one extract read, loaded and painted"), timeMs(100, [&] {
         const QString number = syntheticExtractNumber(next() * 10);
@@ -135,7 +135,7 @@ Register querySection("query", [] {
     const SyntheticDatabase *server = syntheticServerDatabase();
     if (!server)
         return;
-    Session onServer = session;
+    ui::Session onServer = session;
     onServer.ruta = server->ruta;
     onServer.database = server->database;
     const SearchTimes pg = searches(onServer, QStringLiteral("PostgreSQL"), false, 50);

@@ -1,12 +1,12 @@
-#include "app/mainwindow.h"
-#include "app/prompter.h"
-#include "app/session.h"
 #include "bench/harness.h"
 #include "bench/synthetic.h"
-#include "reference/autocompletecombobox.h"
-#include "reference/conductores.h"
-#include "reference/fbuscar.h"
+#include "screens/reference/autocompletecombobox.h"
+#include "screens/reference/conductores.h"
+#include "screens/reference/fbuscar.h"
+#include "shell/mainwindow.h"
 #include "store/datasource.h"
+#include "ui/prompter.h"
+#include "ui/session.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,7 +22,7 @@ namespace {
 void acceptNextLookup(const QString &name)
 {
     QTimer::singleShot(0, [name] {
-        auto *dialog = qobject_cast<Fbuscar *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<screens::Fbuscar *>(QApplication::activeModalWidget());
         if (!dialog)
             return acceptNextLookup(name);
         dialog->combo()->setEditText(name);
@@ -32,27 +32,27 @@ void acceptNextLookup(const QString &name)
 
 Register referenceSection("reference", [] {
     SilentPrompter prompter;
-    Session session = syntheticSession(prompter);
-    MainWindow window(session);
+    ui::Session session = syntheticSession(prompter);
+    shell::MainWindow window(session);
     session.screens = &window;
-    window.registerScreen(ScreenId::Conductores, [](Session &s) { return new Conductores(s); });
+    window.registerScreen(ui::ScreenId::Conductores, [](ui::Session &s) { return new screens::Conductores(s); });
     window.show();
     QApplication::processEvents();
 
     report(QStringLiteral("drivers screen opened and painted (100,000 drivers)"), timeMs(9, [&] {
-        window.closeScreen(ScreenId::Conductores);
+        window.closeScreen(ui::ScreenId::Conductores);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        window.showScreen(ScreenId::Conductores);
+        window.showScreen(ui::ScreenId::Conductores);
         QApplication::processEvents();
-        window.findScreen(ScreenId::Conductores)->repaint();
+        window.findScreen(ui::ScreenId::Conductores)->repaint();
     }), QStringLiteral("ms"), 300);
-    auto *screen = qobject_cast<Conductores *>(window.findScreen(ScreenId::Conductores));
+    auto *screen = qobject_cast<screens::Conductores *>(window.findScreen(ui::ScreenId::Conductores));
     expect(screen && screen->isVisible() && screen->dataSource()->recordCount() == 100000
                && screen->displayBox(1)->text() == syntheticName(0),
            QStringLiteral("the drivers screen does not show the first of 100,000 drivers"));
 
     report(QStringLiteral("lookup dialog filled with 100,000 names, shown and painted"), timeMs(9, [&] {
-        Fbuscar dialog(session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
+        screens::Fbuscar dialog(session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
                        QStringLiteral("BUSQUEDA DE CONDUCTORES"), screen);
         dialog.show();
         QApplication::processEvents();
@@ -62,7 +62,7 @@ Register referenceSection("reference", [] {
     }), QStringLiteral("ms"), 300);
 
     {
-        Fbuscar dialog(session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
+        screens::Fbuscar dialog(session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
                        QStringLiteral("BUSQUEDA DE CONDUCTORES"), screen);
         dialog.show();
         QApplication::processEvents();
@@ -71,7 +71,7 @@ Register referenceSection("reference", [] {
         report(QStringLiteral("completion of one typed letter (100,000 names)"), timeMs(21, [&] {
             const QString name = syntheticName(99000 + (i++ % 16));
             dialog.combo()->setEditText(name.left(name.size() - 1));
-            AutoCompleteComboBox(dialog.combo(), name.back().unicode());
+            screens::AutoCompleteComboBox(dialog.combo(), name.back().unicode());
             expect(dialog.combo()->currentText() == name,
                    QStringLiteral("typing the last letter of %1 shows %2").arg(name, dialog.combo()->currentText()));
         }), QStringLiteral("ms"), 50);

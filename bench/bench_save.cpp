@@ -1,23 +1,23 @@
-#include "app/defaultpictures.h"
-#include "app/maskeddateedit.h"
-#include "app/prompter.h"
-#include "app/session.h"
+#include "base/defaultpictures.h"
+#include "base/installationsettings.h"
 #include "bench/harness.h"
 #include "bench/serverbench.h"
 #include "bench/synthetic.h"
-#include "issue/driversgrid.h"
-#include "issue/expedicion.h"
-#include "issue/extractdocument.h"
-#include "issue/extractsave.h"
-#include "output/documentcheck.h"
-#include "output/installationsettings.h"
-#include "output/pdfsigner.h"
-#include "output/scratchpdf.h"
-#include "output/verification.h"
+#include "document/documentcheck.h"
+#include "document/extractdocument.h"
+#include "document/pdfsigner.h"
+#include "document/scratchpdf.h"
+#include "document/verification.h"
+#include "screens/issue/driversgrid.h"
+#include "screens/issue/expedicion.h"
+#include "screens/issue/extractsave.h"
 #include "store/database.h"
 #include "store/extractrecord.h"
 #include "store/serverdatabase.h"
 #include "support/testfolder.h"
+#include "ui/maskeddateedit.h"
+#include "ui/prompter.h"
+#include "ui/session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,8 +45,8 @@ const QString kHost = QStringLiteral("verifica.transportes-prueba.co");
 void benchCheckDocument(const QString &document)
 {
     const QString number = QFileInfo(document).completeBaseName();
-    static const output::DocumentCheck checker;
-    const output::DocumentCheckResult check = checker.check(document, number, output::verificationAddress(kHost, number));
+    static const document::DocumentCheck checker;
+    const document::DocumentCheckResult check = checker.check(document, number, document::verificationAddress(kHost, number));
     expect(bool(check), QStringLiteral("the document check of %1: %2").arg(document, check.detail));
 }
 
@@ -60,9 +60,9 @@ void leave(QWidget *box)
 
 // What the operator types: the route, a party by NIT, a vehicle by plate, two drivers by cédula,
 // each looked up as the screen does it. `reference` picks the synthetic party, vehicle and drivers.
-void fillAsOperator(issue::Expedicion &screen, int reference)
+void fillAsOperator(screens::Expedicion &screen, int reference)
 {
-    issue::ExpedicionControls &c = screen.controls();
+    screens::ExpedicionControls &c = screen.controls();
     c.route->setPlainText(QStringLiteral("BOGOTA - TUNJA - DUITAMA"));
     c.partyNit->setText(syntheticId(reference));
     leave(c.partyNit);
@@ -79,9 +79,9 @@ void fillAsOperator(issue::Expedicion &screen, int reference)
 }
 
 // The same screen filled without lookups, for the folders that hold no reference data.
-void fillDirectly(issue::Expedicion &screen, int)
+void fillDirectly(screens::Expedicion &screen, int)
 {
-    issue::ExpedicionControls &c = screen.controls();
+    screens::ExpedicionControls &c = screen.controls();
     c.route->setPlainText(QStringLiteral("BOGOTA - TUNJA - DUITAMA"));
     c.partyNit->setText(QStringLiteral("900555"));
     c.partyName->setText(QStringLiteral("COLEGIO ANDINO"));
@@ -100,9 +100,9 @@ void fillDirectly(issue::Expedicion &screen, int)
 // A program folder ready to save: default pictures, zolb.ini naming the verification site and the contacts.
 void prepareFolder(const QString &ruta)
 {
-    writeDefaultPictures(ruta);
+    base::writeDefaultPictures(ruta);
     test::writeInstalledSettings(ruta);
-    QSettings(QDir(ruta).filePath(output::InstallationSettings::kFileName), QSettings::IniFormat)
+    QSettings(QDir(ruta).filePath(base::InstallationSettings::kFileName), QSettings::IniFormat)
         .setValue(QStringLiteral("verificacion/host"), kHost);
 }
 
@@ -116,18 +116,18 @@ struct SaveFigures {
 // GRABAR and ends once the screen, reset for the next extract, has been painted. Every save is
 // checked afterwards: its row holds the number the screen showed, its PDF is whole and its QR code
 // leads to its address, and the screen shows the next consecutive, empty.
-SaveFigures timeSaves(Session &session, int runs, bool checked,
-                      const std::function<void(issue::Expedicion &, int)> &fill)
+SaveFigures timeSaves(ui::Session &session, int runs, bool checked,
+                      const std::function<void(screens::Expedicion &, int)> &fill)
 {
     SaveFigures figures;
-    issue::Expedicion screen(session);
+    screens::Expedicion screen(session);
     screen.resize(1280, 800);
     screen.show();
     QCoreApplication::processEvents();
-    auto *save = screen.findChild<issue::ExtractSave *>();
+    auto *save = screen.findChild<screens::ExtractSave *>();
     expect(save, QStringLiteral("the issue screen's save"));
     save->setDocumentChecked(checked);
-    const issue::ExpedicionControls &c = screen.controls();
+    const screens::ExpedicionControls &c = screen.controls();
     std::vector<double> saves, pages;
     PaintWatch painted(&screen);
     for (int run = 0; run < runs; ++run) {
@@ -145,7 +145,7 @@ SaveFigures timeSaves(Session &session, int runs, bool checked,
 
         expect(store::readExtract(session.database, shown).has_value(),
                QStringLiteral("save %1 stored the extract %2 that the screen showed").arg(run).arg(shown));
-        const QString document = issue::ExtractDocument::documentPath(session.ruta, shown);
+        const QString document = document::ExtractDocument::documentPath(session.ruta, shown);
         benchCheckDocument(document);
         expect(c.consecutive->text().toInt() == consecutive + 1 && c.route->toPlainText().isEmpty()
                    && screen.grid()->driverCount() == 0 && c.partyNit->text().isEmpty() && !screen.isModifying(),
@@ -166,7 +166,7 @@ SaveFigures timeSavesInNewFolder(const std::function<void(const QString &ruta)> 
     const QString connection = QStringLiteral("bench-save-%1").arg(quintptr(&dir));
     store::openConfiguredDatabase(dir.path(), connection);
     SilentPrompter prompter(true); // every message confirmed at once
-    Session session;
+    ui::Session session;
     session.ruta = dir.path();
     session.database = store::Database(connection);
     session.prompter = &prompter;
@@ -205,14 +205,14 @@ Register saveSection("save", [] {
     prepareFolder(large.path());
     const QString copy = store::databasePath(large.path());
     expect(QFile::copy(store::databasePath(synthetic.ruta), copy), QStringLiteral("the synthetic store copied"));
-    output::syncToDisk(copy); // its pages on the disk before the saves' own writes are timed
+    document::syncToDisk(copy); // its pages on the disk before the saves' own writes are timed
     const QString connection = QStringLiteral("bench-save-large");
     expect(store::openConfiguredDatabase(large.path(), connection).status == store::OpenStatus::Opened,
            QStringLiteral("the copy of the synthetic store opened"));
     SaveFigures complete, unchecked;
     {
         SilentPrompter prompter(true);
-        Session session;
+        ui::Session session;
         session.ruta = large.path();
         session.database = store::Database(connection);
         session.prompter = &prompter;
@@ -249,7 +249,7 @@ Register saveSection("save", [] {
         report(QStringLiteral("  signing's share of the save"), signedSave.median - unsignedSave.median, QStringLiteral("ms"), 5);
         // The same work alone, free of the rest of the save's noise: one extract's PDF signed in memory.
         QString problem;
-        const std::unique_ptr<output::PdfSigner> signer = output::PdfSigner::load(p12, password, &problem);
+        const std::unique_ptr<document::PdfSigner> signer = document::PdfSigner::load(p12, password, &problem);
         QFile made(document);
         expect(signer && made.open(QIODevice::ReadOnly), QStringLiteral("the certificate and the last document opened"));
         {

@@ -1,4 +1,4 @@
-#include "app/defaultpictures.h"
+#include "base/defaultpictures.h"
 #include "bench/harness.h"
 
 #include <QDir>
@@ -186,7 +186,7 @@ QString officeFolder(const QTemporaryDir &dir, const QString &name)
 {
     const QString ruta = dir.filePath(name);
     QString failed;
-    expect(QDir().mkpath(ruta) && writeDefaultPictures(ruta, &failed),
+    expect(QDir().mkpath(ruta) && base::writeDefaultPictures(ruta, &failed),
            QStringLiteral("the pictures could not be drawn into %1").arg(failed));
     return ruta;
 }

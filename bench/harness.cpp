@@ -1,7 +1,8 @@
 #include "bench/harness.h"
+
 #include "bench/serverbench.h"
 
-#include "app/screenlook.h"
+#include "ui/screenlook.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -133,7 +134,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
-    zolb::applyScreenStyle(); // as the program starts
+    zolb::ui::applyScreenStyle(); // as the program starts
     if (argc == 4 && qstrcmp(argv[1], "--guardar") == 0)
         return zolb::bench::saveAsOneComputer(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     const QStringList only = application.arguments().mid(1);

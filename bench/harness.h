@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,12 +24,12 @@ struct Register {
 };
 
 // Confirms every message and gives one answer to every question, without a window.
-class SilentPrompter final : public Prompter
+class SilentPrompter final : public ui::Prompter
 {
 public:
     explicit SilentPrompter(bool answer = false) : m_answer(answer) {}
-    void message(QWidget *, const QString &, MessageIcon, const QString &) override { ++messages; }
-    bool question(QWidget *, const QString &, MessageIcon, const QString &) override { return m_answer; }
+    void message(QWidget *, const QString &, ui::MessageIcon, const QString &) override { ++messages; }
+    bool question(QWidget *, const QString &, ui::MessageIcon, const QString &) override { return m_answer; }
     std::optional<QString> input(QWidget *, const QString &, const QString &) override { return std::nullopt; }
     int messages = 0; // shown so far
 

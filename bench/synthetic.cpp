@@ -108,10 +108,10 @@ const SyntheticDatabase &syntheticDatabase()
     return synthetic;
 }
 
-Session syntheticSession(Prompter &prompter)
+ui::Session syntheticSession(ui::Prompter &prompter)
 {
     const SyntheticDatabase &db = syntheticDatabase();
-    Session session;
+    ui::Session session;
     session.ruta = db.ruta;
     session.database = db.database;
     session.prompter = &prompter;

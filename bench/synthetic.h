@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/session.h"
 #include "bench/harness.h"
 #include "store/database.h"
+#include "ui/session.h"
 
 #include <QString>
 #include <QVariantList>
@@ -25,7 +25,7 @@ struct SyntheticDatabase {
 const SyntheticDatabase &syntheticDatabase();
 
 // A session of the program on the synthetic database, answered by the given prompter.
-Session syntheticSession(Prompter &prompter);
+ui::Session syntheticSession(ui::Prompter &prompter);
 
 // Names, plates and ids the synthetic rows use, so benchmarks can look them up.
 QString syntheticName(int i);

@@ -1,13 +1,14 @@
 #include "issue/archive.h"
 
-#include "issue/extractdocument.h"
+#include "document/documentcheck.h"
+#include "document/documentsettings.h"
+#include "document/extractdocument.h"
+#include "document/pdfprinter.h"
+#include "document/pdfsigner.h"
+#include "document/qrrun.h"
+#include "document/scratchpdf.h"
 #include "issue/numbering.h"
 #include "issue/pagevalues.h"
-#include "output/documentcheck.h"
-#include "output/pdfprinter.h"
-#include "output/pdfsigner.h"
-#include "output/qrrun.h"
-#include "output/scratchpdf.h"
 #include "store/actlog.h"
 #include "store/pendingdocuments.h"
 
@@ -54,7 +55,7 @@ QStringList storedNumbers(const store::Database &database, bool *failed)
 // placed it and only the clearing of its mark was still to come.
 bool documentInPlace(const store::Database &database, const QString &ruta, const QString &nzolb)
 {
-    const QString path = ExtractDocument::documentPath(ruta, nzolb);
+    const QString path = document::ExtractDocument::documentPath(ruta, nzolb);
     if (!QFileInfo(path).isFile())
         return false;
     const QString recorded = store::lastDocumentHash(database.connection(), nzolb);
@@ -72,7 +73,7 @@ public:
     // A document that names an act before its own: that act is still there, with its hash, and so
     // is a later act that made this document. recordedSeq: the extract's last act that made its
     // document, as the chain was read (0: none).
-    bool documentFollows(const QString &path, const QString &nzolb, const output::PreviousAct &named,
+    bool documentFollows(const QString &path, const QString &nzolb, const document::PreviousAct &named,
                          qint64 recordedSeq)
     {
         const QString who = QStringLiteral("el documento %1").arg(shown(path));
@@ -168,13 +169,13 @@ private:
 
 } // namespace
 
-output::DatosExtracto storedExtractPage(const store::Database &database, const store::ExtractRecord &record)
+document::DatosExtracto storedExtractPage(const store::Database &database, const store::ExtractRecord &record)
 {
     return pageValues(record, storedCompany(database), storedContractNumber(database, record));
 }
 
 bool remakeDocument(const store::Database &database, const QString &ruta,
-                    const output::InstallationSettings &settings, const QString &nzolb, QString *problem,
+                    const base::InstallationSettings &settings, const QString &nzolb, QString *problem,
                     const QString &why)
 {
     const std::optional<store::ExtractRecord> record = store::readExtract(database, nzolb);
@@ -186,24 +187,24 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
         *problem = QStringLiteral("su número no es de 21 dígitos, su código QR no puede llevar a su documento");
         return false;
     }
-    const output::QrResult qr = output::QrRun(ruta, settings).run(nzolb, output::QrHost::Save);
+    const document::QrResult qr = document::QrRun(ruta, settings).run(nzolb, document::QrHost::Save);
     if (!qr) {
         *problem = qr.message;
         return false;
     }
-    output::DatosExtracto page = storedExtractPage(database, *record);
+    document::DatosExtracto page = storedExtractPage(database, *record);
     page.qrCode = qr.image;
-    ExtractDocument document(ruta, settings);
+    document::ExtractDocument document(ruta, settings);
     // Nobody is asked here: an unattended run takes the certificate's password from the environment.
-    std::unique_ptr<output::PdfSigner> signer;
+    std::unique_ptr<document::PdfSigner> signer;
     if (!settings.certificateFile.isEmpty()) {
-        if (!qEnvironmentVariableIsSet(output::kCertificatePasswordVariable)) {
+        if (!qEnvironmentVariableIsSet(base::kCertificatePasswordVariable)) {
             *problem = QStringLiteral("el documento debe firmarse y falta la clave del certificado en la variable %1")
-                           .arg(QLatin1String(output::kCertificatePasswordVariable));
+                           .arg(QLatin1String(base::kCertificatePasswordVariable));
             return false;
         }
-        signer = output::PdfSigner::load(settings.certificateFile,
-                                         qEnvironmentVariable(output::kCertificatePasswordVariable), problem);
+        signer = document::PdfSigner::load(settings.certificateFile,
+                                         qEnvironmentVariable(base::kCertificatePasswordVariable), problem);
         if (!signer)
             return false;
         document.setSigner(signer.get());
@@ -231,7 +232,7 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
 }
 
 RemakeReport remakePendingDocuments(const store::Database &database, const QString &ruta,
-                                    const output::InstallationSettings &settings)
+                                    const base::InstallationSettings &settings)
 {
     RemakeReport report;
     for (const QString &nzolb : store::pendingDocuments(database.connection())) {
@@ -247,7 +248,7 @@ RemakeReport remakePendingDocuments(const store::Database &database, const QStri
 
 QString remakeDocumentsAtStart(const store::Database &database, const QString &ruta)
 {
-    output::removeAbandonedScratchFiles(QDir(ruta).filePath(output::kPdfFolder));
+    document::removeAbandonedScratchFiles(QDir(ruta).filePath(document::kPdfFolder));
     qsizetype pending = 0;
     for (const QString &nzolb : store::pendingDocuments(database.connection())) {
         if (!documentInPlace(database, ruta, nzolb) || !store::clearDocumentPending(database.connection(), nzolb))
@@ -255,7 +256,7 @@ QString remakeDocumentsAtStart(const store::Database &database, const QString &r
     }
     if (pending == 0)
         return {};
-    const output::DocumentSettings settings = output::loadDocumentSettings(ruta, output::QrHost::Save);
+    const document::DocumentSettings settings = document::loadDocumentSettings(ruta, document::QrHost::Save);
     if (!settings)
         return QStringLiteral("Hay %1 extractos guardados sin su documento PDF, y no se pueden hacer ahora:\n%2")
             .arg(pending)
@@ -281,14 +282,14 @@ bool ArchiveReport::sound() const
 }
 
 ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
-                           const output::InstallationSettings &settings, bool repair,
+                           const base::InstallationSettings &settings, bool repair,
                            const std::function<void(int done, int total)> &progress,
                            const std::function<void(const ArchiveFinding &)> &onFinding,
-                           const std::function<void(const QString &, const output::SignatureState &)> &onSignature)
+                           const std::function<void(const QString &, const document::SignatureState &)> &onSignature)
 {
     ArchiveReport report;
     if (repair)
-        output::removeAbandonedScratchFiles(QDir(ruta).filePath(output::kPdfFolder));
+        document::removeAbandonedScratchFiles(QDir(ruta).filePath(document::kPdfFolder));
     // The head file before the record: an act a save records meanwhile is then in the record too.
     const store::HeadFile head = store::readHeadFile(database.connection());
     const store::ChainCheck chain = store::checkActChain(database.connection());
@@ -299,23 +300,23 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
     report.headFileNote = end.checkHead(head);
     const QStringList numbers = storedNumbers(database, &report.storeFailed);
     const int total = int(numbers.size());
-    const output::DocumentCheck checker; // one QR reader for the whole walk
+    const document::DocumentCheck checker; // one QR reader for the whole walk
     // Every document would look defective and be remade for nothing.
     report.notChecked = checker.unavailable();
     if (!report.notChecked.isEmpty())
         return report;
     for (const QString &nzolb : numbers) {
-        const QString path = ExtractDocument::documentPath(ruta, nzolb);
-        const QString address = output::verificationAddress(settings, output::QrHost::Save, nzolb);
-        const output::DocumentCheckResult check = checker.check(path, nzolb, address);
+        const QString path = document::ExtractDocument::documentPath(ruta, nzolb);
+        const QString address = document::verificationAddress(settings, document::QrHost::Save, nzolb);
+        const document::DocumentCheckResult check = checker.check(path, nzolb, address);
         ++report.checked;
         QString problem = check ? QString() : check.detail;
         QString why = QStringLiteral("documento defectuoso o ausente, rehecho por la verificación del archivo");
         if (check) {
-            const output::SignatureState signature = output::readSignature(path);
-            if (signature.status == output::SignatureState::Unsigned)
+            const document::SignatureState signature = document::readSignature(path);
+            if (signature.status == document::SignatureState::Unsigned)
                 ++report.unsignedDocuments;
-            else if (signature.status != output::SignatureState::Valid)
+            else if (signature.status != document::SignatureState::Valid)
                 problem = QStringLiteral("su firma digital no vale: %1").arg(signature.detail);
             if (onSignature)
                 onSignature(nzolb, signature);
@@ -325,7 +326,7 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
         // A whole document of this extract that names the act before its own was made while the record
         // was kept: its own act must follow, whatever else is wrong with it.
         // When its act is gone, that is the finding rather than the file.
-        const std::optional<output::PreviousAct> named = check ? output::readPreviousAct(path) : std::nullopt;
+        const std::optional<document::PreviousAct> named = check ? document::readPreviousAct(path) : std::nullopt;
         const bool actGone = named && !end.documentFollows(path, nzolb, *named, recordedSeq);
         if (recorded == chain.lastDocumentAct.cend()) {
             if (!named)
@@ -350,12 +351,12 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
     // Documents whose extract is no longer stored still name the acts before theirs.
     if (!report.storeFailed) {
         const QSet<QString> stored(numbers.cbegin(), numbers.cend());
-        const QDir folder(QDir(ruta).filePath(output::kPdfFolder));
+        const QDir folder(QDir(ruta).filePath(document::kPdfFolder));
         for (const QFileInfo &file : folder.entryInfoList({ QStringLiteral("*.pdf") }, QDir::Files, QDir::Name)) {
             const QString nzolb = file.completeBaseName();
             if (stored.contains(nzolb) || !isSoundExtractNumber(nzolb) || !checker.checkPage(file.filePath(), nzolb))
                 continue;
-            if (const std::optional<output::PreviousAct> named = output::readPreviousAct(file.filePath()))
+            if (const std::optional<document::PreviousAct> named = document::readPreviousAct(file.filePath()))
                 end.documentFollows(file.filePath(), nzolb, *named, 0);
         }
     }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "output/datosextracto.h"
-#include "output/installationsettings.h"
-#include "output/pdfsigner.h"
-#include "store/database.h"
+#include "base/installationsettings.h"
+#include "document/datosextracto.h"
+#include "document/pdfsigner.h"
 #include "store/actlog.h"
+#include "store/database.h"
 #include "store/extractrecord.h"
 
 #include <QList>
@@ -16,13 +16,13 @@ namespace zolb::issue {
 
 // The page of a stored extract as its document shows it: the company as the database holds it now,
 // the contract number from the extract's number (or, for an older number, from its contracting party).
-output::DatosExtracto storedExtractPage(const store::Database &database, const store::ExtractRecord &record);
+document::DatosExtracto storedExtractPage(const store::Database &database, const store::ExtractRecord &record);
 
 // Makes the document of a stored extract again from its row alone: QR code, page, check, and the
 // file put in place; clears the extract's pending mark. False with *problem.
 // The new document is recorded as a publication in the record of acts, with why it was made again.
 bool remakeDocument(const store::Database &database, const QString &ruta,
-                    const output::InstallationSettings &settings, const QString &nzolb, QString *problem,
+                    const base::InstallationSettings &settings, const QString &nzolb, QString *problem,
                     const QString &why = QStringLiteral("documento rehecho desde el registro guardado"));
 
 // Documents of extracts that a program stored but stopped before their PDF was in place.
@@ -31,7 +31,7 @@ struct RemakeReport {
     QStringList failures; // "<number>: <why>"
 };
 RemakeReport remakePendingDocuments(const store::Database &database, const QString &ruta,
-                                    const output::InstallationSettings &settings);
+                                    const base::InstallationSettings &settings);
 
 // At start: removes scratch files that a stopped program left in pdf/ and makes the pending
 // documents. The operator's message when something could not be made; empty when all is well.
@@ -75,10 +75,10 @@ struct ArchiveReport {
 // stored row (a broken chain cannot be repaired: it is evidence).
 // progress(done, total) is called as it goes; onFinding for each extract that failed.
 ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
-                           const output::InstallationSettings &settings, bool repair,
+                           const base::InstallationSettings &settings, bool repair,
                            const std::function<void(int done, int total)> &progress = {},
                            const std::function<void(const ArchiveFinding &)> &onFinding = {},
-                           const std::function<void(const QString &nzolb, const output::SignatureState &)>
+                           const std::function<void(const QString &nzolb, const document::SignatureState &)>
                                &onSignature = {});
 
 } // namespace zolb::issue

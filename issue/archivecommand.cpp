@@ -1,9 +1,10 @@
 #include "issue/archivecommand.h"
 
+#include "base/installationsettings.h"
+#include "document/documentsettings.h"
+#include "document/pdfsigner.h"
+#include "document/verification.h"
 #include "issue/archive.h"
-#include "output/pdfsigner.h"
-#include "output/verification.h"
-#include "output/installationsettings.h"
 #include "store/database.h"
 #include "store/serverdatabase.h"
 
@@ -27,7 +28,7 @@ bool wantsRepair(const QStringList &arguments)
 int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextStream &progress)
 {
     // A folder the check finds without its settings file gets it, as a start gives it.
-    output::InstallationSettings::writeDefaultsIfMissing(ruta);
+    base::InstallationSettings::writeDefaultsIfMissing(ruta);
     const store::OpenResult opened = store::openConfiguredDatabase(ruta, kConnection);
     if (!opened.usable() || (repair && opened.status == store::OpenStatus::ReadOnly)) {
         out << (opened.message.isEmpty() ? QStringLiteral("No se pudo abrir la base de datos.") : opened.message)
@@ -35,7 +36,7 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
         store::closeDatabase(kConnection);
         return 2;
     }
-    const output::DocumentSettings settings = output::loadDocumentSettings(ruta, output::QrHost::Save);
+    const document::DocumentSettings settings = document::loadDocumentSettings(ruta, document::QrHost::Save);
     if (!settings) {
         out << settings.problem << Qt::endl;
         store::closeDatabase(kConnection);
@@ -63,10 +64,10 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
                 out << (f.repaired ? QStringLiteral(" -> rehecho") : QStringLiteral(" -> NO se pudo rehacer: ") + f.repairProblem);
             out << Qt::endl;
         };
-        auto signature = [&](const QString &nzolb, const output::SignatureState &state) {
-            if (state.status == output::SignatureState::Valid)
+        auto signature = [&](const QString &nzolb, const document::SignatureState &state) {
+            if (state.status == document::SignatureState::Valid)
                 out << nzolb << QStringLiteral(": firma válida de ") << state.holder << Qt::endl;
-            else if (state.status != output::SignatureState::Unsigned)
+            else if (state.status != document::SignatureState::Unsigned)
                 out << nzolb << QStringLiteral(": firma NO válida (") << state.detail << QStringLiteral("), firmado por ")
                     << (state.holder.isEmpty() ? QStringLiteral("desconocido") : state.holder) << Qt::endl;
         };

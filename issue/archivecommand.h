@@ -11,7 +11,7 @@ namespace zolb::issue {
 // every extract has a whole, correct document; 1 when any has not; 2 when the check could not run.
 int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextStream &progress);
 
-// True when the archive check's arguments ask for the repair too (app/commandline.h reads the rest).
+// True when the archive check's arguments ask for the repair too (shell/commandline.h reads the rest).
 bool wantsRepair(const QStringList &arguments);
 
 } // namespace zolb::issue

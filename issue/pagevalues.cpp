@@ -2,10 +2,10 @@
 
 namespace zolb::issue {
 
-output::DatosExtracto pageValues(const store::ExtractRecord &record, const Company &company,
+document::DatosExtracto pageValues(const store::ExtractRecord &record, const Company &company,
                                  const QString &contractNumber)
 {
-    output::DatosExtracto page;
+    document::DatosExtracto page;
     page.numextracto = record.nzolb;
     page.razon = company.razon;
     page.nit = company.nit;

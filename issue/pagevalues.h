@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/datosextracto.h"
+#include "document/datosextracto.h"
 #include "store/extractrecord.h"
 
 namespace zolb::issue {
@@ -13,7 +13,7 @@ struct Company {
 
 // The page record of an extract: its stored values, the company, and the contract number
 // the printing screen shows.
-output::DatosExtracto pageValues(const store::ExtractRecord &record, const Company &company,
+document::DatosExtracto pageValues(const store::ExtractRecord &record, const Company &company,
                                  const QString &contractNumber);
 
 } // namespace zolb::issue

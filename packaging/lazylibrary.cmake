@@ -12,7 +12,7 @@
 # x86-64 ELF only; elsewhere the library is linked as usual.
 #
 # A library that is not installed must not end the program: zolb_lazy_<id>() opens it and tells whether
-# it could (app/ondemandlibrary.h asks it before each use), and the Debian package that ships it is
+# it could (base/ondemandlibrary.h asks it before each use), and the Debian package that ships it is
 # named in the package's Depends (the global property ZOLB_LAZY_PACKAGES), since the packaging tools
 # only see the libraries a program links.
 

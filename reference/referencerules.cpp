@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace zolb {
+namespace zolb::reference {
 
 const TerritorialOffice kTerritorialOfficeList[kTerritorialOffices] = {
     { "Antioquia - Chocó", 305 },
@@ -54,4 +54,4 @@ bool isCompleteFirstEntry(const CompanyEntry &entry)
     return true;
 }
 
-} // namespace zolb
+} // namespace zolb::reference

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace zolb {
+namespace zolb::reference {
 
 // One territorial office of the transport authority: the list entry and its code.
 struct TerritorialOffice {
@@ -28,4 +28,4 @@ struct CompanyEntry {
 // A first company row needs every value: the extract number is made of them.
 bool isCompleteFirstEntry(const CompanyEntry &entry);
 
-} // namespace zolb
+} // namespace zolb::reference

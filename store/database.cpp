@@ -1,7 +1,7 @@
 #include "store/database.h"
 
-#include "store/collation.h"
 #include "store/actlog.h"
+#include "store/collation.h"
 #include "store/pendingdocuments.h"
 #include "store/schema.h"
 

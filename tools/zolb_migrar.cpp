@@ -72,13 +72,13 @@ int main(int argc, char *argv[])
 
     const QString sourcePath = parser.positionalArguments().constFirst();
     const QString ruta = parser.isSet(folder) ? parser.value(folder) : QFileInfo(sourcePath).absolutePath();
-    StoreSettings settings;
+    zolb::base::StoreSettings settings;
     QString message;
-    if (!readStoreSettings(ruta, &settings, &message)) {
+    if (!zolb::base::readStoreSettings(ruta, &settings, &message)) {
         say(stderr, message);
         return 1;
     }
-    if (settings.backend != Backend::Postgres) {
+    if (!settings.server) {
         say(stderr,
             QStringLiteral("El zolb.ini de %1 no elige un servidor: escriba en su sección [base_de_datos] "
                            "motor=postgresql, host, puerto, base y usuario.")
@@ -95,7 +95,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     say(stdout,
-        QStringLiteral("Copiando %1 a %2, base de datos %3...").arg(sourcePath, settings.server(), settings.database));
+        QStringLiteral("Copiando %1 a %2, base de datos %3...").arg(sourcePath, settings.serverName(), settings.database));
     MigrationResult result;
     {
         QSqlDatabase source = QSqlDatabase::database(QStringLiteral("origen"));

@@ -1,5 +1,5 @@
 // Draws the default pictures of a program folder: zolb-pictures <folder>
-#include "app/defaultpictures.h"
+#include "base/defaultpictures.h"
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     QString failed;
-    if (!zolb::writeDefaultPictures(QString::fromLocal8Bit(argv[1]), &failed)) {
+    if (!zolb::base::writeDefaultPictures(QString::fromLocal8Bit(argv[1]), &failed)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(failed));
         return 1;
     }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/mainwindow.h"
-#include "app/maskeddateedit.h"
-#include "issue/driversgrid.h"
-#include "issue/expedicion.h"
+#include "screens/issue/driversgrid.h"
+#include "screens/issue/expedicion.h"
+#include "shell/mainwindow.h"
 #include "store/values.h"
 #include "support/testfolder.h"
 #include "support/typing.h"
+#include "ui/maskeddateedit.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -35,7 +35,7 @@ inline QString dmyFromToday(int days)
 // A program folder with the main window shown and the issue screen registered.
 struct IssueDesk {
     TestFolder folder;
-    MainWindow window { folder.session };
+    shell::MainWindow window { folder.session };
 
     // parent: where the program folder is made (the system's temporary folder when empty).
     explicit IssueDesk(bool withCompany = true, const QString &parent = QString())
@@ -44,7 +44,7 @@ struct IssueDesk {
         folder.session.screens = &window;
         if (withCompany)
             addCompany();
-        window.registerScreen(ScreenId::Expedicion, [](Session &s) { return new issue::Expedicion(s); });
+        window.registerScreen(ui::ScreenId::Expedicion, [](ui::Session &s) { return new screens::Expedicion(s); });
         window.show();
         QApplication::setActiveWindow(&window);
         if (!QTest::qWaitForWindowActive(&window))
@@ -81,15 +81,15 @@ struct IssueDesk {
                     { cedula, nombre, QStringLiteral("LIC") + cedula, fechaV });
     }
 
-    issue::Expedicion *open()
+    screens::Expedicion *open()
     {
-        auto *screen = qobject_cast<issue::Expedicion *>(window.showScreen(ScreenId::Expedicion));
+        auto *screen = qobject_cast<screens::Expedicion *>(window.showScreen(ui::ScreenId::Expedicion));
         settle();
         return screen;
     }
-    issue::Expedicion *issue() const { return qobject_cast<issue::Expedicion *>(window.findScreen(ScreenId::Expedicion)); }
+    screens::Expedicion *issue() const { return qobject_cast<screens::Expedicion *>(window.findScreen(ui::ScreenId::Expedicion)); }
     ScriptedPrompter &prompter() { return folder.prompter; }
-    Session &session() { return folder.session; }
+    ui::Session &session() { return folder.session; }
 };
 
 template<typename T = QLineEdit>

@@ -1,11 +1,12 @@
+#include "document/documentcheck.h"
+#include "document/documentsettings.h"
+#include "document/extractdocument.h"
+#include "document/qrrun.h"
+#include "document/scratchpdf.h"
 #include "issue/archive.h"
-#include "issue/extractdocument.h"
 #include "issue/extractsaver.h"
 #include "issue/numbering.h"
 #include "issue/pagevalues.h"
-#include "output/documentcheck.h"
-#include "output/qrrun.h"
-#include "output/scratchpdf.h"
 #include "store/actlog.h"
 #include "store/pendingdocuments.h"
 #include "store/publicationqueue.h"
@@ -15,7 +16,7 @@
 #include "support/tamper.h"
 #include "support/testfolder.h"
 
-#include "app/defaultpictures.h"
+#include "base/defaultpictures.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -55,7 +56,7 @@ int saveExtracts(const QString &ruta, int count)
     if (!store::openProgramDatabase(ruta, connection).usable())
         return 2;
     const store::Database database(connection);
-    const output::DocumentSettings settings = output::loadDocumentSettings(ruta, output::QrHost::Save);
+    const document::DocumentSettings settings = document::loadDocumentSettings(ruta, document::QrHost::Save);
     if (!settings)
         return 3;
     ExtractSaver saver(database);
@@ -63,10 +64,10 @@ int saveExtracts(const QString &ruta, int count)
         const QString counter = saver.readCounter().value_or(QString());
         const QString consecutive = consecutiveAfter(counter.toLongLong());
         const store::ExtractRecord record = extractNumbered(consecutive);
-        const output::QrResult qr = output::QrRun(ruta, *settings.settings).run(record.nzolb, output::QrHost::Save);
-        output::DatosExtracto page = storedExtractPage(database, record);
+        const document::QrResult qr = document::QrRun(ruta, *settings.settings).run(record.nzolb, document::QrHost::Save);
+        document::DatosExtracto page = storedExtractPage(database, record);
         page.qrCode = qr.image;
-        ExtractDocument document(ruta, *settings.settings);
+        document::ExtractDocument document(ruta, *settings.settings);
         document.followRecordOf(database);
         if (!qr || !document.prepare(page, qr.address))
             return 4;
@@ -98,11 +99,11 @@ struct Office {
                                    "('900123', 'TRANSPORTES ANDINOS', 208, '0034', '2014')"));
     }
     const store::Database &database() { return folder.session.database; }
-    output::InstallationSettings settings() { return output::InstallationSettings::load(folder.path()); }
+    base::InstallationSettings settings() { return base::InstallationSettings::load(folder.path()); }
     QString pdfFolder() { return folder.file(QStringLiteral("pdf")); }
     QStringList scratchFiles()
     {
-        return QDir(output::scratchFolder(pdfFolder())).entryList(QDir::Files | QDir::Hidden);
+        return QDir(document::scratchFolder(pdfFolder())).entryList(QDir::Files | QDir::Hidden);
     }
     ArchiveReport check() { return checkArchive(database(), folder.path(), settings(), false); }
     QProcess *startSaving(int count)
@@ -166,32 +167,32 @@ private slots:
     {
         Office office;
         const store::ExtractRecord record = extractNumbered(QStringLiteral("0001"));
-        const output::InstallationSettings settings = office.settings();
-        const output::QrResult other = output::QrRun(office.folder.path(), settings)
-                                           .run(kPrefix + QStringLiteral("0002"), output::QrHost::Save);
-        const output::QrResult own = output::QrRun(office.folder.path(), settings).run(record.nzolb, output::QrHost::Save);
+        const base::InstallationSettings settings = office.settings();
+        const document::QrResult other = document::QrRun(office.folder.path(), settings)
+                                           .run(kPrefix + QStringLiteral("0002"), document::QrHost::Save);
+        const document::QrResult own = document::QrRun(office.folder.path(), settings).run(record.nzolb, document::QrHost::Save);
         QVERIFY(other && own);
-        output::DatosExtracto page = storedExtractPage(office.database(), record);
+        document::DatosExtracto page = storedExtractPage(office.database(), record);
         page.qrCode = other.image; // the code of another extract
 
-        ExtractDocument document(office.folder.path(), settings);
+        document::ExtractDocument document(office.folder.path(), settings);
         QVERIFY(document.begin(page, own.address));
         QVERIFY2(document.complete(), qPrintable(document.message()));
         QVERIFY(!document.place());
         QVERIFY(document.foundDefective());
         QVERIFY2(document.message().contains(QStringLiteral("salió defectuoso")) && document.message().contains(other.address),
                  qPrintable(document.message()));
-        QVERIFY(!QFile::exists(ExtractDocument::documentPath(office.folder.path(), record.nzolb)));
+        QVERIFY(!QFile::exists(document::ExtractDocument::documentPath(office.folder.path(), record.nzolb)));
         QVERIFY(office.scratchFiles().isEmpty());
 
         // prepare(), which the remaking at start and the archive repair use, waits for both halves.
-        ExtractDocument remade(office.folder.path(), settings);
+        document::ExtractDocument remade(office.folder.path(), settings);
         QVERIFY(!remade.prepare(page, own.address));
         QVERIFY(remade.foundDefective());
         page.qrCode = own.image;
         QVERIFY2(remade.prepare(page, own.address), qPrintable(remade.message()));
         QVERIFY(remade.place());
-        QVERIFY(QFile::exists(ExtractDocument::documentPath(office.folder.path(), record.nzolb)));
+        QVERIFY(QFile::exists(document::ExtractDocument::documentPath(office.folder.path(), record.nzolb)));
     }
 
     void aStoredExtractWithoutItsDocumentIsMadeAtStart()
@@ -500,13 +501,13 @@ private slots:
         const QString database = QStringLiteral("mudanza");
         QVERIFY(server.createDatabase(database));
         const auto dropped = qScopeGuard([&] { server.dropDatabase(database); });
-        store::StoreSettings settings;
-        settings.backend = store::Backend::Postgres;
+        base::StoreSettings settings;
+        settings.server = true;
         settings.host = server.host();
         settings.port = server.port();
         settings.database = database;
         settings.user = server.user();
-        QVERIFY(store::writeStoreSettings(office.folder.path(), settings));
+        QVERIFY(base::writeStoreSettings(office.folder.path(), settings));
 
         QProcess migrate;
         migrate.setProcessChannelMode(QProcess::MergedChannels);

@@ -31,7 +31,7 @@ private slots:
         desk.setCounter(QStringLiteral("0006"));
         desk.window.pressToolbarPosition(2);
         settle();
-        issue::Expedicion *screen = desk.issue();
+        screens::Expedicion *screen = desk.issue();
         QVERIFY(screen);
         QCOMPARE(desk.window.mdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("EXPEDICION ZOLB"));
         QVERIFY(desk.window.mdiArea()->activeSubWindow()->isMaximized());
@@ -49,7 +49,7 @@ private slots:
         QVERIFY(!control<QListWidget>(screen, "List1")->isVisible());
 
         // One header row without captions until the first driver is added.
-        auto *grid = control<issue::DriversGrid>(screen, "grid1");
+        auto *grid = control<screens::DriversGrid>(screen, "grid1");
         QCOMPARE(grid->rowCount(), 1);
         QCOMPARE(grid->columnCount(), 4);
         QCOMPARE(grid->cell(0, 0), QString());
@@ -66,7 +66,7 @@ private slots:
     void controlsHaveTheirLimitsAndEnterWalksTheTabOrder()
     {
         IssueDesk desk;
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         const QMap<QString, int> limits { { "Text1(1)", 150 }, { "Text1(3)", 30 }, { "Text4(3)", 4 }, { "Text2(0)", 15 },
                                           { "Text2(1)", 50 },  { "Text2(3)", 30 }, { "Text2(6)", 20 }, { "Text3(0)", 8 },
                                           { "Text3(4)", 20 },  { "Text4(0)", 15 }, { "Text4(1)", 30 }, { "Text4(2)", 15 } };
@@ -98,7 +98,7 @@ private slots:
     void missingCompanyIsReportedAtEveryRecomputation()
     {
         IssueDesk desk(false);
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         QCOMPARE(desk.prompter().texts(), QStringList { QStringLiteral("Debe Registrar Informacion de la Empresa") });
         QCOMPARE(control<QLabel>(screen, "Label2")->text(), QString());
         typeAndEnter(screen, QStringLiteral("Text4(3)"), QStringLiteral("5"));
@@ -109,7 +109,7 @@ private slots:
     void contractYearChangesTheNumberWhenLeft()
     {
         IssueDesk desk;
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         QLineEdit *year = control(screen, "Text4(3)");
         year->setFocus(Qt::MouseFocusReason);
         year->selectAll();
@@ -125,7 +125,7 @@ private slots:
     {
         IssueDesk desk;
         desk.addContratante(QStringLiteral("800100"), QStringLiteral("COLEGIO SAN JOSE"), QStringLiteral("0012"));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         typeAndEnter(screen, QStringLiteral("Text2(0)"), QStringLiteral("800100"));
         QCOMPARE(control(screen, "Text2(1)")->text(), QStringLiteral("COLEGIO SAN JOSE"));
         QCOMPARE(control(screen, "Text2(2)")->text(), QStringLiteral("0012"));
@@ -143,7 +143,7 @@ private slots:
     {
         IssueDesk desk;
         desk.addContratante(QStringLiteral("800100"), QStringLiteral("COLEGIO SAN JOSE"));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         typeAndEnter(screen, QStringLiteral("Text2(0)"), QStringLiteral("800100"));
         const QString number = control<QLabel>(screen, "Label2")->text();
 
@@ -153,7 +153,7 @@ private slots:
         typeAndEnter(screen, QStringLiteral("Text2(0)"), QStringLiteral("999"));
         QCOMPARE(desk.prompter().lastText(), QStringLiteral("Nuevo Cliente, Desea Crearlo S/N"));
         QCOMPARE(desk.prompter().shown().last().kind, ScriptedPrompter::Kind::Question);
-        QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::None);
+        QCOMPARE(desk.prompter().shown().last().icon, ui::MessageIcon::None);
         QCOMPARE(nit->text(), QStringLiteral("999"));
         // Nothing of the party found before stays beside the new NIT; the number loses its contract.
         QCOMPARE(control(screen, "Text2(1)")->text(), QString());
@@ -169,7 +169,7 @@ private slots:
         desk.addContratante(QStringLiteral("2"), QStringLiteral("BETA SAS"), QStringLiteral("0002"));
         desk.addContratante(QStringLiteral("3"), QStringLiteral("ALBA Y CIA"), QStringLiteral("0003"));
         desk.addContratante(QStringLiteral("4"), QStringLiteral("AZUL"), QStringLiteral("0004"));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         QLineEdit *name = control(screen, "Text2(1)");
         auto *list = control<QListWidget>(screen, "List1");
         name->setFocus(Qt::MouseFocusReason);
@@ -209,7 +209,7 @@ private slots:
     {
         IssueDesk desk;
         desk.addContratante(QStringLiteral("77"), QStringLiteral("ÑANDU TOURS"), QStringLiteral("0009"));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         QLineEdit *name = control(screen, "Text2(1)");
         name->setFocus(Qt::MouseFocusReason);
         typeText(name, QStringLiteral("ña"));
@@ -239,7 +239,7 @@ private slots:
     void responsibleFrameFollowsTheCheckBox()
     {
         IssueDesk desk;
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         auto *check = control<QCheckBox>(screen, "Check1");
         auto *frame = control<QGroupBox>(screen, "Frame1");
         QCOMPARE(check->text(), QStringLiteral("Modifica Responsable"));
@@ -259,17 +259,17 @@ private slots:
     void activationPutsTheFocusInTheRoute()
     {
         IssueDesk desk;
-        desk.window.registerScreen(ScreenId::Consulta, [](Session &) {
+        desk.window.registerScreen(ui::ScreenId::Consulta, [](ui::Session &) {
             auto *other = new QLineEdit;
             other->setObjectName(QStringLiteral("otra"));
             return other;
         });
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         control(screen, "Text3(4)")->setFocus(Qt::MouseFocusReason);
-        desk.window.showScreen(ScreenId::Consulta);
+        desk.window.showScreen(ui::ScreenId::Consulta);
         settle();
         QCOMPARE(focusedName(), QStringLiteral("otra"));
-        desk.window.showScreen(ScreenId::Expedicion);
+        desk.window.showScreen(ui::ScreenId::Expedicion);
         settle();
         QCOMPARE(focusedName(), QStringLiteral("Text1(2)"));
     }
@@ -278,10 +278,10 @@ private slots:
     {
         IssueDesk desk;
         desk.addContratante(QStringLiteral("800100"), QStringLiteral("COLEGIO SAN JOSE"), QStringLiteral("0012"));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         store::ExtractRecord stored;
         stored.nzolb = QStringLiteral("208003414202400050003");
-        screen->takeExtract(stored, issue::Expedicion::Handing::Modification);
+        screen->takeExtract(stored, screens::Expedicion::Handing::Modification);
         QVERIFY(screen->isModifying());
         QCOMPARE(control<QLabel>(screen, "Label2")->text(), QStringLiteral("208003414202400050003"));
         typeAndEnter(screen, QStringLiteral("Text2(0)"), QStringLiteral("800100"));
@@ -299,11 +299,11 @@ private slots:
     void salirClosesAndGrabarAnnouncesTheSave()
     {
         IssueDesk desk;
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         auto *grabar = control<QPushButton>(screen, "Grabar");
         QCOMPARE(grabar->text(), QStringLiteral("GRABAR"));
         int pressed = 0;
-        connect(screen, &issue::Expedicion::grabarPressed, this, [&] { ++pressed; });
+        connect(screen, &screens::Expedicion::grabarPressed, this, [&] { ++pressed; });
         QTest::mouseClick(grabar, Qt::LeftButton);
         QCOMPARE(pressed, 1);
         // An empty screen: the save refuses.

@@ -1,10 +1,10 @@
 #include "issuedesk.h"
-#include "app/screencatalog.h"
-#include "reference/conductores.h"
-#include "reference/contratante.h"
-#include "reference/maintenancescreen.h"
-#include "reference/referencescreen.h"
-#include "reference/vehiculos.h"
+#include "screens/reference/conductores.h"
+#include "screens/reference/contratante.h"
+#include "screens/reference/maintenancescreen.h"
+#include "screens/reference/referencescreen.h"
+#include "screens/reference/vehiculos.h"
+#include "shell/screencatalog.h"
 
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -16,10 +16,10 @@ using namespace zolb::test;
 namespace {
 
 // A maintenance screen that records the issue screen's request and hands back on command.
-class StandInMaintenance : public MaintenanceScreen
+class StandInMaintenance : public screens::MaintenanceScreen
 {
 public:
-    StandInMaintenance(Session &session, ScreenId id)
+    StandInMaintenance(ui::Session &session, ui::ScreenId id)
         : m_session(session)
         , m_id(id)
     {
@@ -33,7 +33,7 @@ public:
         for (QLineEdit *box : m_boxes)
             box->clear();
     }
-    void serveIssue(IssueHandBack &issue, int keyBox, const QString &key) override
+    void serveIssue(screens::IssueHandBack &issue, int keyBox, const QString &key) override
     {
         ++nuevoCalls;
         NUEVO_Click();
@@ -43,9 +43,9 @@ public:
     QLineEdit *editingBox(int index) const override { return m_boxes.value(index); }
 
     // Closes and hands back, as a maintenance screen finishing its service does (in either order).
-    void finish(const std::function<void(IssueHandBack &)> &handBack, bool closeFirst = true)
+    void finish(const std::function<void(screens::IssueHandBack &)> &handBack, bool closeFirst = true)
     {
-        IssueHandBack *issue = std::exchange(m_issue, nullptr);
+        screens::IssueHandBack *issue = std::exchange(m_issue, nullptr);
         if (closeFirst)
             m_session.screens->closeScreen(m_id);
         handBack(*issue);
@@ -57,22 +57,22 @@ public:
     int nuevoCalls = 0;
 
 private:
-    Session &m_session;
-    ScreenId m_id;
+    ui::Session &m_session;
+    ui::ScreenId m_id;
     QList<QLineEdit *> m_boxes;
-    IssueHandBack *m_issue = nullptr;
+    screens::IssueHandBack *m_issue = nullptr;
 };
 
 struct StandInDesk : IssueDesk {
     StandInDesk()
     {
-        for (ScreenId id : { ScreenId::Contratante, ScreenId::Vehiculos, ScreenId::Conductores })
-            window.registerScreen(id, [id](Session &s) { return new StandInMaintenance(s, id); });
+        for (ui::ScreenId id : { ui::ScreenId::Contratante, ui::ScreenId::Vehiculos, ui::ScreenId::Conductores })
+            window.registerScreen(id, [id](ui::Session &s) { return new StandInMaintenance(s, id); });
     }
-    StandInMaintenance *maintenance(ScreenId id) const { return dynamic_cast<StandInMaintenance *>(window.findScreen(id)); }
+    StandInMaintenance *maintenance(ui::ScreenId id) const { return dynamic_cast<StandInMaintenance *>(window.findScreen(id)); }
 };
 
-QWidget *activeScreen(MainWindow &window)
+QWidget *activeScreen(shell::MainWindow &window)
 {
     QMdiSubWindow *active = window.mdiArea()->activeSubWindow();
     return active ? active->widget() : nullptr;
@@ -80,21 +80,21 @@ QWidget *activeScreen(MainWindow &window)
 
 // Every screen of the program, as the main window's toolbar opens them.
 struct ProgramDesk : IssueDesk {
-    ProgramDesk() { registerScreens(window); }
-    ReferenceScreen *reference(ScreenId id) const { return qobject_cast<ReferenceScreen *>(window.findScreen(id)); }
+    ProgramDesk() { shell::registerScreens(window); }
+    screens::ReferenceScreen *reference(ui::ScreenId id) const { return qobject_cast<screens::ReferenceScreen *>(window.findScreen(id)); }
 };
 
 struct RealDesk : IssueDesk {
     RealDesk()
     {
-        window.registerScreen(ScreenId::Contratante, [](Session &s) { return new Contratante(s); });
-        window.registerScreen(ScreenId::Vehiculos, [](Session &s) { return new Vehiculos(s); });
-        window.registerScreen(ScreenId::Conductores, [](Session &s) { return new Conductores(s); });
+        window.registerScreen(ui::ScreenId::Contratante, [](ui::Session &s) { return new screens::Contratante(s); });
+        window.registerScreen(ui::ScreenId::Vehiculos, [](ui::Session &s) { return new screens::Vehiculos(s); });
+        window.registerScreen(ui::ScreenId::Conductores, [](ui::Session &s) { return new screens::Conductores(s); });
     }
-    ReferenceScreen *reference(ScreenId id) const { return qobject_cast<ReferenceScreen *>(window.findScreen(id)); }
+    screens::ReferenceScreen *reference(ui::ScreenId id) const { return qobject_cast<screens::ReferenceScreen *>(window.findScreen(id)); }
 };
 
-void fillEditingBoxes(ReferenceScreen *screen, const QMap<int, QString> &values)
+void fillEditingBoxes(screens::ReferenceScreen *screen, const QMap<int, QString> &values)
 {
     for (auto it = values.begin(); it != values.end(); ++it)
         screen->editingBox(it.key())->setText(it.value());
@@ -123,12 +123,12 @@ private slots:
         QTest::addColumn<int>("screen");
         QTest::addColumn<int>("keyBox");
         QTest::newRow("contracting party") << "Text2(0)" << "860001" << "Nuevo Cliente, Desea Crearlo S/N"
-                                           << int(ScreenId::Contratante) << 0;
+                                           << int(ui::ScreenId::Contratante) << 0;
         QTest::newRow("vehicle by plate") << "Text3(0)" << "QWE 456" << "Nuevo Vehiculo, Desea Crearlo S/N"
-                                          << int(ScreenId::Vehiculos) << 0;
+                                          << int(ui::ScreenId::Vehiculos) << 0;
         QTest::newRow("vehicle by internal number") << "Text3(3)" << "55" << "Nuevo Vehiculo, Desea Crearlo S/N"
-                                                    << int(ScreenId::Vehiculos) << 4;
-        QTest::newRow("driver") << "Text4(0)" << "1020" << "Nuevo Conductor, Desea Crearlo S/N" << int(ScreenId::Conductores) << 0;
+                                                    << int(ui::ScreenId::Vehiculos) << 4;
+        QTest::newRow("driver") << "Text4(0)" << "1020" << "Nuevo Conductor, Desea Crearlo S/N" << int(ui::ScreenId::Conductores) << 0;
     }
     void yesOpensTheMaintenanceScreenWithTheKey()
     {
@@ -137,12 +137,12 @@ private slots:
         QFETCH(int, screen);
         QFETCH(int, keyBox);
         StandInDesk desk;
-        issue::Expedicion *issue = desk.open();
+        screens::Expedicion *issue = desk.open();
         desk.prompter().answerYes();
         typeAndEnter(issue, box, typed);
         QFETCH(QString, question);
         QCOMPARE(desk.prompter().lastText(), question);
-        StandInMaintenance *maintenance = desk.maintenance(ScreenId(screen));
+        StandInMaintenance *maintenance = desk.maintenance(ui::ScreenId(screen));
         QVERIFY(maintenance);
         QCOMPARE(maintenance->nuevoCalls, 1);
         QCOMPARE(maintenance->editingBox(keyBox)->text(), typed);
@@ -154,11 +154,11 @@ private slots:
     void whatComesBackFillsTheBlockAndMovesTheFocus()
     {
         StandInDesk desk;
-        issue::Expedicion *issue = desk.open();
+        screens::Expedicion *issue = desk.open();
 
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text2(0)"), QStringLiteral("860001"));
-        desk.maintenance(ScreenId::Contratante)->finish([](IssueHandBack &back) {
+        desk.maintenance(ui::ScreenId::Contratante)->finish([](screens::IssueHandBack &back) {
             back.contratanteSaved({ "HOTEL SOL", "0014", "LUIS MORA", "8001", "CRA 7", "6011111" });
         });
         settle();
@@ -172,7 +172,7 @@ private slots:
 
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text3(0)"), QStringLiteral("QWE 456"));
-        desk.maintenance(ScreenId::Vehiculos)->finish([](IssueHandBack &back) {
+        desk.maintenance(ui::ScreenId::Vehiculos)->finish([](screens::IssueHandBack &back) {
             back.vehiculoSaved({ "2019", "MERCEDES", "88", "TO-88", "BUS", "01/01/2020" });
         });
         settle();
@@ -185,24 +185,24 @@ private slots:
 
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text4(0)"), QStringLiteral("1020"));
-        desk.maintenance(ScreenId::Conductores)->finish([](IssueHandBack &back) {
+        desk.maintenance(ui::ScreenId::Conductores)->finish([](screens::IssueHandBack &back) {
             back.conductorSaved({ "ROSA LARA", "L-1020", "05/05/2031" });
         });
         settle();
         QCOMPARE(control(issue, "Text4(0)")->text(), QStringLiteral("1020"));
         QCOMPARE(control(issue, "Text4(1)")->text(), QStringLiteral("ROSA LARA"));
         QCOMPARE(control(issue, "Text4(2)")->text(), QStringLiteral("L-1020"));
-        QCOMPARE(control<MaskedDateEdit>(issue, "MaskEdBox1")->maskedText(), QStringLiteral("05/05/2031"));
+        QCOMPARE(control<ui::MaskedDateEdit>(issue, "MaskEdBox1")->maskedText(), QStringLiteral("05/05/2031"));
         QCOMPARE(focusedName(), QStringLiteral("Text1(2)"));
     }
 
     void focusAlsoMovesWhenHandedBackBeforeClosing()
     {
         StandInDesk desk;
-        issue::Expedicion *issue = desk.open();
+        screens::Expedicion *issue = desk.open();
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text3(0)"), QStringLiteral("QWE 456"));
-        desk.maintenance(ScreenId::Vehiculos)->finish([](IssueHandBack &back) {
+        desk.maintenance(ui::ScreenId::Vehiculos)->finish([](screens::IssueHandBack &back) {
             back.vehiculoSaved({ "2019", "MERCEDES", "88", "TO-88", "BUS", "01/01/2031" });
         }, false);
         settle();
@@ -215,22 +215,22 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<int>("screen");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("contracting party") << "Text2(0)" << int(ScreenId::Contratante) << "Text2(0)";
-        QTest::newRow("vehicle") << "Text3(0)" << int(ScreenId::Vehiculos) << "Text3(0)";
-        QTest::newRow("driver") << "Text4(0)" << int(ScreenId::Conductores) << "Text1(2)";
+        QTest::newRow("contracting party") << "Text2(0)" << int(ui::ScreenId::Contratante) << "Text2(0)";
+        QTest::newRow("vehicle") << "Text3(0)" << int(ui::ScreenId::Vehiculos) << "Text3(0)";
+        QTest::newRow("driver") << "Text4(0)" << int(ui::ScreenId::Conductores) << "Text1(2)";
     }
     void cancelEmptiesTheKeyBox()
     {
         QFETCH(QString, box);
         QFETCH(int, screen);
         StandInDesk desk;
-        issue::Expedicion *issue = desk.open();
+        screens::Expedicion *issue = desk.open();
         desk.prompter().answerYes();
         typeAndEnter(issue, box, QStringLiteral("4242"));
-        desk.maintenance(ScreenId(screen))->finish([screen](IssueHandBack &back) {
-            switch (ScreenId(screen)) {
-            case ScreenId::Contratante: back.contratanteCancelled(); break;
-            case ScreenId::Vehiculos: back.vehiculoCancelled(); break;
+        desk.maintenance(ui::ScreenId(screen))->finish([screen](screens::IssueHandBack &back) {
+            switch (ui::ScreenId(screen)) {
+            case ui::ScreenId::Contratante: back.contratanteCancelled(); break;
+            case ui::ScreenId::Vehiculos: back.vehiculoCancelled(); break;
             default: back.conductorCancelled(); break;
             }
         });
@@ -244,10 +244,10 @@ private slots:
     void roundTripThroughContratante()
     {
         RealDesk desk;
-        issue::Expedicion *issue = desk.open();
+        screens::Expedicion *issue = desk.open();
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text2(0)"), QStringLiteral("860001"));
-        ReferenceScreen *contratante = desk.reference(ScreenId::Contratante);
+        screens::ReferenceScreen *contratante = desk.reference(ui::ScreenId::Contratante);
         QVERIFY(contratante);
         QCOMPARE(activeScreen(desk.window), contratante);
         QVERIFY(contratante->isEntering());
@@ -255,7 +255,7 @@ private slots:
         fillEditingBoxes(contratante, { { 1, "HOTEL SOL" }, { 2, "CRA 7" }, { 3, "6011111" }, { 4, "LUIS MORA" },
                                         { 5, "14" }, { 6, "8001" } });
         pressButton(contratante, "grabar");
-        QTRY_VERIFY(!desk.reference(ScreenId::Contratante));
+        QTRY_VERIFY(!desk.reference(ui::ScreenId::Contratante));
         settle();
 
         QCOMPARE(activeScreen(desk.window), issue);
@@ -284,17 +284,17 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, typed);
         RealDesk desk;
-        issue::Expedicion *issue = desk.open();
+        screens::Expedicion *issue = desk.open();
         desk.prompter().answerYes();
         typeAndEnter(issue, box, typed);
-        ReferenceScreen *vehiculos = desk.reference(ScreenId::Vehiculos);
+        screens::ReferenceScreen *vehiculos = desk.reference(ui::ScreenId::Vehiculos);
         QVERIFY(vehiculos);
         QVERIFY(vehiculos->isEntering());
         QCOMPARE(vehiculos->editingBox(box == QLatin1String("Text3(0)") ? 0 : 4)->text(), typed);
         fillEditingBoxes(vehiculos, { { 0, "QWE 456" }, { 1, "2019" }, { 2, "MERCEDES" }, { 3, "BUS" }, { 4, "88" }, { 5, "TO-88" } });
         vehiculos->dateBox()->setMaskedText(QStringLiteral("01/01/2020"));
         pressButton(vehiculos, "grabar");
-        QTRY_VERIFY(!desk.reference(ScreenId::Vehiculos));
+        QTRY_VERIFY(!desk.reference(ui::ScreenId::Vehiculos));
         settle();
 
         QStringList vehicle;
@@ -309,27 +309,27 @@ private slots:
     void roundTripThroughConductores()
     {
         RealDesk desk;
-        issue::Expedicion *issue = desk.open();
+        screens::Expedicion *issue = desk.open();
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text4(0)"), QStringLiteral("1020"));
-        ReferenceScreen *conductores = desk.reference(ScreenId::Conductores);
+        screens::ReferenceScreen *conductores = desk.reference(ui::ScreenId::Conductores);
         QVERIFY(conductores);
         QCOMPARE(conductores->editingBox(0)->text(), QStringLiteral("1020"));
         fillEditingBoxes(conductores, { { 1, "ROSA LARA" }, { 2, "L-1020" } });
         conductores->dateBox()->setMaskedText(QStringLiteral("05/05/2031"));
         pressButton(conductores, "grabar");
-        QTRY_VERIFY(!desk.reference(ScreenId::Conductores));
+        QTRY_VERIFY(!desk.reference(ui::ScreenId::Conductores));
         settle();
 
         QCOMPARE(control(issue, "Text4(0)")->text(), QStringLiteral("1020"));
         QCOMPARE(control(issue, "Text4(1)")->text(), QStringLiteral("ROSA LARA"));
         QCOMPARE(control(issue, "Text4(2)")->text(), QStringLiteral("L-1020"));
-        QCOMPARE(control<MaskedDateEdit>(issue, "MaskEdBox1")->maskedText(), QStringLiteral("05/05/2031"));
+        QCOMPARE(control<ui::MaskedDateEdit>(issue, "MaskEdBox1")->maskedText(), QStringLiteral("05/05/2031"));
         QCOMPARE(focusedName(), QStringLiteral("Text1(2)"));
 
         // The new driver can go straight into the grid.
         QTest::mouseClick(control<QToolButton>(issue, "Command1"), Qt::LeftButton);
-        QCOMPARE(issue->grid()->driver(1), (issue::DriverRow { "1020", "ROSA LARA", "L-1020", "05/05/2031" }));
+        QCOMPARE(issue->grid()->driver(1), (screens::DriverRow { "1020", "ROSA LARA", "L-1020", "05/05/2031" }));
     }
 
     // Another screen opened before the issue screen: when the maintenance screen closes, the issue
@@ -340,14 +340,14 @@ private slots:
         QTest::addColumn<int>("screen");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("party saved") << "Text2(0)" << int(ScreenId::Contratante) << "grabar" << "Text3(0)";
-        QTest::newRow("party cancelled") << "Text2(0)" << int(ScreenId::Contratante) << "cancelar" << "Text2(0)";
-        QTest::newRow("vehicle saved") << "Text3(0)" << int(ScreenId::Vehiculos) << "grabar" << "Text4(0)";
-        QTest::newRow("vehicle cancelled") << "Text3(0)" << int(ScreenId::Vehiculos) << "cancelar" << "Text3(0)";
-        QTest::newRow("driver saved") << "Text4(0)" << int(ScreenId::Conductores) << "grabar" << "Text1(2)";
-        QTest::newRow("driver cancelled") << "Text4(0)" << int(ScreenId::Conductores) << "cancelar" << "Text1(2)";
+        QTest::newRow("party saved") << "Text2(0)" << int(ui::ScreenId::Contratante) << "grabar" << "Text3(0)";
+        QTest::newRow("party cancelled") << "Text2(0)" << int(ui::ScreenId::Contratante) << "cancelar" << "Text2(0)";
+        QTest::newRow("vehicle saved") << "Text3(0)" << int(ui::ScreenId::Vehiculos) << "grabar" << "Text4(0)";
+        QTest::newRow("vehicle cancelled") << "Text3(0)" << int(ui::ScreenId::Vehiculos) << "cancelar" << "Text3(0)";
+        QTest::newRow("driver saved") << "Text4(0)" << int(ui::ScreenId::Conductores) << "grabar" << "Text1(2)";
+        QTest::newRow("driver cancelled") << "Text4(0)" << int(ui::ScreenId::Conductores) << "cancelar" << "Text1(2)";
         // A key of a party on file typed meanwhile: the screen goes, its key is not checked on the way.
-        QTest::newRow("party window closed") << "Text2(0)" << int(ScreenId::Contratante) << "close box" << "Text2(0)";
+        QTest::newRow("party window closed") << "Text2(0)" << int(ui::ScreenId::Contratante) << "close box" << "Text2(0)";
     }
     void theIssueScreenComesBackWhateverElseIsOpen()
     {
@@ -358,14 +358,14 @@ private slots:
         desk.addContratante(QStringLiteral("777"), QStringLiteral("HOTEL LUNA"));
         desk.window.pressToolbarPosition(10); // EMPRESA
         settle();
-        QVERIFY(desk.window.findScreen(ScreenId::Empresa));
+        QVERIFY(desk.window.findScreen(ui::ScreenId::Empresa));
         desk.window.pressToolbarPosition(2); // CREACION ZOLB
         settle();
-        issue::Expedicion *issue = desk.issue();
+        screens::Expedicion *issue = desk.issue();
         QVERIFY(issue);
         desk.prompter().answerYes();
         typeAndEnter(issue, box, QStringLiteral("4242"));
-        ReferenceScreen *maintenance = desk.reference(ScreenId(screen));
+        screens::ReferenceScreen *maintenance = desk.reference(ui::ScreenId(screen));
         QVERIFY(maintenance);
         QCOMPARE(activeScreen(desk.window), maintenance);
         // What a save needs: the drivers' and vehicles' date, the party's contract number.
@@ -382,7 +382,7 @@ private slots:
         } else {
             pressButton(maintenance, qPrintable(button));
         }
-        QTRY_VERIFY2(!desk.window.findScreen(ScreenId(screen)), qPrintable(desk.prompter().texts().join(u'|')));
+        QTRY_VERIFY2(!desk.window.findScreen(ui::ScreenId(screen)), qPrintable(desk.prompter().texts().join(u'|')));
         QCOMPARE(desk.prompter().count(), 1); // the question alone
 
         QTRY_COMPARE(activeScreen(desk.window), issue);
@@ -397,13 +397,13 @@ private slots:
     void cancelThroughARealScreen()
     {
         RealDesk desk;
-        issue::Expedicion *issue = desk.open();
+        screens::Expedicion *issue = desk.open();
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text2(0)"), QStringLiteral("860001"));
-        ReferenceScreen *contratante = desk.reference(ScreenId::Contratante);
+        screens::ReferenceScreen *contratante = desk.reference(ui::ScreenId::Contratante);
         QVERIFY(contratante);
         pressButton(contratante, "cancelar");
-        QTRY_VERIFY(!desk.reference(ScreenId::Contratante));
+        QTRY_VERIFY(!desk.reference(ui::ScreenId::Contratante));
         settle();
         QCOMPARE(control(issue, "Text2(0)")->text(), QString());
         QCOMPARE(focusedName(), QStringLiteral("Text2(0)"));

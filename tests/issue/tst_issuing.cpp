@@ -1,16 +1,16 @@
 #include "issuedesk.h"
-#include "../output/pdfwords.h"
+#include "support/pdfwords.h"
 
-#include "app/defaultpictures.h"
+#include "base/defaultpictures.h"
+#include "base/installationsettings.h"
+#include "delivery/publicationservice.h"
+#include "document/scratchpdf.h"
 #include "issue/archive.h"
 #include "issue/extractsaver.h"
-#include "reference/empresa.h"
-#include "store/pendingdocuments.h"
-#include "output/installationsettings.h"
-#include "output/scratchpdf.h"
-#include "output/publicationservice.h"
+#include "screens/reference/empresa.h"
 #include "store/actlog.h"
 #include "store/extractrecord.h"
+#include "store/pendingdocuments.h"
 #include "support/pgserver.h"
 
 #include <QClipboard>
@@ -181,7 +181,7 @@ QStringList screenState(QWidget *screen)
         state << line;
     }
     state << QStringLiteral("focus=%1").arg(focusedName());
-    state << QStringLiteral("modifying=%1").arg(qobject_cast<issue::Expedicion *>(screen)->isModifying());
+    state << QStringLiteral("modifying=%1").arg(qobject_cast<screens::Expedicion *>(screen)->isModifying());
     return state;
 }
 
@@ -190,7 +190,7 @@ struct IssuingDesk : IssueDesk {
     explicit IssuingDesk(const QString &folderIn = QString(), bool withCompany = true)
         : IssueDesk(withCompany, folderIn)
     {
-        writeDefaultPictures(folder.path());
+        base::writeDefaultPictures(folder.path());
         addContratante(QStringLiteral("900555"), QStringLiteral("COLEGIO ANDINO"));
         addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("77"), dmyFromToday(200));
         addConductor(QStringLiteral("111"), QStringLiteral("LUIS PEREZ"), dmyFromToday(300));
@@ -198,9 +198,9 @@ struct IssuingDesk : IssueDesk {
     }
 
     // Fills the screen as the operator does: route, party by NIT, vehicle by plate, two drivers.
-    issue::Expedicion *fill()
+    screens::Expedicion *fill()
     {
-        issue::Expedicion *screen = open();
+        screens::Expedicion *screen = open();
         typeText(control<QPlainTextEdit>(screen, "Text1(2)"), QStringLiteral("bogota - tunja"));
         typeAndEnter(screen, QStringLiteral("Text2(0)"), QStringLiteral("900555"));
         typeAndEnter(screen, QStringLiteral("Text3(0)"), QStringLiteral("ABC 123"));
@@ -213,20 +213,20 @@ struct IssuingDesk : IssueDesk {
         return screen;
     }
 
-    void grabar(issue::Expedicion *screen)
+    void grabar(screens::Expedicion *screen)
     {
         QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
         settle();
     }
 
     // Nothing stored, no counter moved, no document or scratch file left, the screen as it was.
-    void checkNothingStored(issue::Expedicion *screen)
+    void checkNothingStored(screens::Expedicion *screen)
     {
         QCOMPARE(rows(), 0);
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM registro_actos")).toInt(), 0);
         QCOMPARE(counter(), QStringLiteral("0000"));
         QCOMPARE(QDir(folder.file(QStringLiteral("pdf"))).entryList(QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(QDir(output::scratchFolder(folder.file(QStringLiteral("pdf")))).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(document::scratchFolder(folder.file(QStringLiteral("pdf")))).entryList(QDir::Files | QDir::Hidden),
                  QStringList());
         QCOMPARE(issue(), screen);
         QCOMPARE(control(screen, "Text2(0)")->text(), QStringLiteral("900555"));
@@ -246,7 +246,7 @@ private slots:
     void issuesAnExtractFromStartToFinish()
     {
         IssuingDesk desk;
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         control<QComboBox>(screen, "Combo1")->setCurrentText(QStringLiteral("ESCOLAR"));
         const QString year = QString::number(QDate::currentDate().year());
         const QString number = QStringLiteral("2080034") + QStringLiteral("14") + year + QStringLiteral("0012") + QStringLiteral("0001");
@@ -318,10 +318,10 @@ private slots:
             QVERIFY(file.open(QIODevice::Append));
             file.write("\r\n[contactos_expedicion]\r\n");
             for (int k = 0; k < lines.size(); ++k)
-                file.write((output::InstallationSettings::kContactKeys.at(k) + u'=' + lines.at(k) + QStringLiteral("\r\n")).toUtf8());
+                file.write((base::InstallationSettings::kContactKeys.at(k) + u'=' + lines.at(k) + QStringLiteral("\r\n")).toUtf8());
             file.write("whatsapp=310 2345678\r\n");
         }
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         const QString number = control<QLabel>(screen, "Label2")->text();
         desk.grabar(screen);
         QVERIFY2(desk.prompter().texts().contains(QStringLiteral("REGISTRO GUARDADO")),
@@ -347,14 +347,14 @@ private slots:
         QFETCH(QString, start);
         IssuingDesk desk;
         desk.addVehiculo(QStringLiteral("XYZ 987"), QStringLiteral("78"), dmyFromToday(200));
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         if (start != QLatin1String("new")) {
             desk.grabar(screen);
             const QString number = desk.folder.scalar(QStringLiteral("SELECT nzolb FROM zolb")).toString();
             const std::optional<store::ExtractRecord> stored = store::readExtract(desk.session().database, number);
             QVERIFY(stored);
-            screen->takeExtract(*stored, start == QLatin1String("modification") ? issue::Expedicion::Handing::Modification
-                                                                                : issue::Expedicion::Handing::ModelOfNewExtract);
+            screen->takeExtract(*stored, start == QLatin1String("modification") ? screens::Expedicion::Handing::Modification
+                                                                                : screens::Expedicion::Handing::ModelOfNewExtract);
             QCOMPARE(screen->isModifying(), start == QLatin1String("modification"));
         }
         // What an operator leaves behind: a kind of service of its own, the responsible person's frame
@@ -390,7 +390,7 @@ private slots:
         const QStringList reset = screenState(screen);
         // The plate box's hidden list is not emptied by the reset: the box fills it again from the
         // whole vehicle table when it takes the focus, before any completion reads it.
-        auto platesOffered = [](issue::Expedicion *issue) {
+        auto platesOffered = [](screens::Expedicion *issue) {
             control(issue, "Text3(0)")->setFocus(Qt::TabFocusReason);
             settle();
             return control<QListView>(issue, "List3")->model()->rowCount();
@@ -399,10 +399,10 @@ private slots:
         QVERIFY(vehicles > 1);
         QCOMPARE(platesOffered(screen), vehicles);
 
-        desk.window.closeScreen(ScreenId::Expedicion);
+        desk.window.closeScreen(ui::ScreenId::Expedicion);
         settle();
         QVERIFY(!desk.issue());
-        issue::Expedicion *fresh = desk.open();
+        screens::Expedicion *fresh = desk.open();
         QVERIFY(fresh && fresh != screen);
         QCOMPARE(reset, screenState(fresh));
 
@@ -435,9 +435,9 @@ private slots:
                                      : QStringLiteral("ftp://127.0.0.1:%1/zolb/").arg(silent.serverPort()));
             ini.setValue(QStringLiteral("publicacion/espera"), 1);
         }
-        output::PublicationService service(desk.session().database, desk.folder.path());
+        delivery::PublicationService service(desk.session().database, desk.folder.path());
         desk.session().publication = &service;
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         const QString number = control<QLabel>(screen, "Label2")->text();
         desk.prompter().clear();
 
@@ -473,7 +473,7 @@ private slots:
                 claimed[i].isNull() ? qunsetenv(variables[i]) : qputenv(variables[i], claimed[i]);
         });
         IssuingDesk desk;
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         const QString number = control<QLabel>(screen, "Label2")->text();
         desk.grabar(screen);
         QCOMPARE(desk.issue(), screen);
@@ -481,7 +481,7 @@ private slots:
         // The same extract handed back for a modification, with another route.
         const std::optional<store::ExtractRecord> stored = store::readExtract(desk.session().database, number);
         QVERIFY(stored);
-        screen->takeExtract(*stored, issue::Expedicion::Handing::Modification);
+        screen->takeExtract(*stored, screens::Expedicion::Handing::Modification);
         auto *route = control<QPlainTextEdit>(screen, "Text1(2)");
         route->clear();
         typeText(route, QStringLiteral("bogota - neiva"));
@@ -528,7 +528,7 @@ private slots:
         QFETCH(QString, missing);
         QFETCH(QString, focus);
         IssuingDesk desk;
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         if (missing == QLatin1String("route"))
             control<QPlainTextEdit>(screen, "Text1(2)")->clear();
         if (missing == QLatin1String("drivers"))
@@ -540,7 +540,7 @@ private slots:
 
         desk.grabar(screen);
         QCOMPARE(desk.prompter().texts(), QStringList { "FALTAN DATOS NECESARIOS PARA IMPRESION DEL ZOLB" });
-        QCOMPARE(desk.prompter().shown().first().icon, MessageIcon::Critical);
+        QCOMPARE(desk.prompter().shown().first().icon, ui::MessageIcon::Critical);
         QVERIFY(!QFile::exists(desk.folder.file(QStringLiteral("generaqr.bat"))));
         QCOMPARE(desk.rows(), 0);
         QCOMPARE(desk.counter(), QStringLiteral("0000"));
@@ -552,8 +552,8 @@ private slots:
     void licenceEntryBoxDoesNotBlockACompleteGrid()
     {
         IssuingDesk desk;
-        issue::Expedicion *screen = desk.fill();
-        control<MaskedDateEdit>(screen, "MaskEdBox1")->clearDate(); // the driver went to the grid with its date
+        screens::Expedicion *screen = desk.fill();
+        control<ui::MaskedDateEdit>(screen, "MaskEdBox1")->clearDate(); // the driver went to the grid with its date
         desk.grabar(screen);
         QCOMPARE(desk.rows(), 1);
         QCOMPARE(desk.prompter().texts().count(QStringLiteral("FALTAN DATOS NECESARIOS PARA IMPRESION DEL ZOLB")), 0);
@@ -562,7 +562,7 @@ private slots:
     void secondProgramTookTheNumberSoTheNextIsUsed()
     {
         IssuingDesk desk;
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         QCOMPARE(control(screen, "Text1(0)")->text(), QStringLiteral("0001"));
         // Another program on the same file stores extract 0001 meanwhile.
         desk.setCounter(QStringLiteral("0001"));
@@ -578,7 +578,7 @@ private slots:
     void aDocumentThatCannotTakeItsPlaceIsMadeAgainAtStart()
     {
         IssuingDesk desk;
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         const QString number = control<QLabel>(screen, "Label2")->text();
         const QString pdf = desk.folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf"));
         QVERIFY(QDir().mkpath(pdf)); // a folder where the document goes: the rename after the commit fails
@@ -607,7 +607,7 @@ private slots:
     {
         IssuingDesk desk;
         const QSqlDatabase db = desk.session().database.connection();
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         const QString first = control<QLabel>(screen, "Label2")->text();
         desk.grabar(screen);
         QCOMPARE(store::pendingDocuments(db), QStringList { first });
@@ -640,8 +640,8 @@ private slots:
         desk.fill();
         desk.grabar(screen);
         QCOMPARE(store::pendingDocuments(db).size(), 1);
-        QPointer<issue::Expedicion> closing = screen;
-        desk.window.closeScreen(ScreenId::Expedicion);
+        QPointer<screens::Expedicion> closing = screen;
+        desk.window.closeScreen(ui::ScreenId::Expedicion);
         QTRY_VERIFY(!closing); // a closed screen goes once the event loop runs
         QVERIFY(store::pendingDocuments(db).isEmpty());
     }
@@ -671,7 +671,7 @@ private slots:
         for (const QString &consecutive : stored)
             QVERIFY(desk.folder.exec(QStringLiteral("INSERT INTO zolb (nzolb, placa) VALUES (?, 'XYZ 999')"),
                                      { prefix + consecutive }));
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         QCOMPARE(control(screen, "Text1(0)")->text(), QStringLiteral("0001"));
         desk.grabar(screen);
         QVERIFY2(desk.prompter().texts().contains(QStringLiteral("REGISTRO GUARDADO")),
@@ -687,11 +687,11 @@ private slots:
         IssuingDesk desk;
         QSettings(desk.folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat)
             .setValue(QStringLiteral("qr/codificador"), QStringLiteral("/nonexistent/encoder"));
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         desk.prompter().clear();
         desk.grabar(screen);
         QCOMPARE(desk.prompter().count(), 1);
-        QCOMPARE(desk.prompter().shown().first().icon, MessageIcon::Critical);
+        QCOMPARE(desk.prompter().shown().first().icon, ui::MessageIcon::Critical);
         desk.checkNothingStored(screen);
     }
 
@@ -725,7 +725,7 @@ private slots:
                 QSKIP("a small disk needs root to mount it");
         }
         IssuingDesk desk(disk ? disk->path() : QString());
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         const QString ini = desk.folder.file(QStringLiteral("zolb.ini"));
         if (fault == QLatin1String("logo"))
             QVERIFY(QFile::remove(desk.folder.file(QStringLiteral("logo.jpg"))));
@@ -759,7 +759,7 @@ private slots:
 
         desk.grabar(screen);
         QVERIFY2(desk.prompter().lastText().contains(message), qPrintable(desk.prompter().lastText()));
-        QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::Critical);
+        QCOMPARE(desk.prompter().shown().last().icon, ui::MessageIcon::Critical);
         QVERIFY(!desk.prompter().texts().contains(QStringLiteral("REGISTRO GUARDADO")));
         if (disk)
             disk->release();
@@ -785,7 +785,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(bool, saved);
         IssuingDesk desk;
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         QLineEdit *year = control(screen, "Text4(3)");
         year->setFocus();
         year->selectAll();
@@ -829,8 +829,8 @@ private slots:
         QFETCH(bool, throughTheCompanyScreen);
         IssuingDesk desk(QString(), false);
         if (throughTheCompanyScreen) {
-            desk.window.registerScreen(ScreenId::Empresa, [](Session &s) { return new Empresa(s); });
-            QWidget *empresa = desk.window.showScreen(ScreenId::Empresa);
+            desk.window.registerScreen(ui::ScreenId::Empresa, [](ui::Session &s) { return new screens::Empresa(s); });
+            QWidget *empresa = desk.window.showScreen(ui::ScreenId::Empresa);
             settle();
             typeAndEnter(empresa, QStringLiteral("Text1(0)"), QStringLiteral("900123"));
             typeAndEnter(empresa, QStringLiteral("Text1(1)"), QStringLiteral("transportes de prueba"));
@@ -843,7 +843,7 @@ private slots:
         } else {
             desk.addCompany(208, QStringLiteral("34"), QStringLiteral("2014"));
         }
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         const QString number = QStringLiteral("2080034") + QStringLiteral("14")
             + QString::number(QDate::currentDate().year()) + QStringLiteral("0012") + QStringLiteral("0001");
         QCOMPARE(control<QLabel>(screen, "Label2")->text(), number);
@@ -872,7 +872,7 @@ private slots:
         QFETCH(QString, message);
         IssuingDesk desk(QString(), false);
         desk.addCompany(208, resolution, year);
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         desk.prompter().clear();
         desk.grabar(screen);
         QVERIFY2(desk.prompter().lastText().startsWith(message), qPrintable(desk.prompter().lastText()));

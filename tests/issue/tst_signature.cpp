@@ -1,7 +1,7 @@
 #include "issuedesk.h"
 
-#include "app/defaultpictures.h"
-#include "output/documentcheck.h"
+#include "base/defaultpictures.h"
+#include "document/documentcheck.h"
 #include "store/actlog.h"
 #include "support/tamper.h"
 
@@ -88,7 +88,7 @@ private:
 struct SigningDesk : IssueDesk {
     explicit SigningDesk(const QString &certificate)
     {
-        writeDefaultPictures(folder.path());
+        base::writeDefaultPictures(folder.path());
         QSettings ini(folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("firma/certificado"), certificate);
         ini.sync();
@@ -98,9 +98,9 @@ struct SigningDesk : IssueDesk {
     }
 
     // Fills the screen as the operator does.
-    issue::Expedicion *fill()
+    screens::Expedicion *fill()
     {
-        issue::Expedicion *screen = open();
+        screens::Expedicion *screen = open();
         typeText(control<QPlainTextEdit>(screen, "Text1(2)"), QStringLiteral("bogota - tunja"));
         typeAndEnter(screen, QStringLiteral("Text2(0)"), QStringLiteral("900555"));
         typeAndEnter(screen, QStringLiteral("Text3(0)"), QStringLiteral("ABC 123"));
@@ -113,7 +113,7 @@ struct SigningDesk : IssueDesk {
     // Fills the screen and presses GRABAR; the extract's number.
     QString issueOne()
     {
-        issue::Expedicion *screen = fill();
+        screens::Expedicion *screen = fill();
         const QString number = control<QLabel>(screen, "Label2")->text();
         QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
         settle(); // a saved extract leaves the screen fresh; the caller checks what was saved
@@ -177,7 +177,7 @@ private slots:
         const auto acts = store::actsOf(desk.session().database.connection(), first);
         QCOMPARE(acts->first().sha256Pdf, store::fileSha256(desk.pdf(first)));
         // The signature's update keeps the act the document names as the one before its own.
-        const std::optional<output::PreviousAct> named = output::readPreviousAct(desk.pdf(second));
+        const std::optional<document::PreviousAct> named = document::readPreviousAct(desk.pdf(second));
         QVERIFY(named);
         QCOMPARE(named->seq, acts->first().seq);
         QCOMPARE(named->hash, acts->first().hash);
@@ -224,7 +224,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, message);
         SigningDesk desk(m_authority.file(file));
-        issue::Expedicion *screen = desk.fill();
+        screens::Expedicion *screen = desk.fill();
         desk.prompter().clear();
         desk.prompter().answerInput(password);
         QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);

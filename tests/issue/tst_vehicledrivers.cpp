@@ -20,7 +20,7 @@ QStringList vehicleBoxes(QWidget *screen)
 
 QString boxText(QWidget *screen, const QString &name)
 {
-    if (auto *date = control<MaskedDateEdit>(screen, name))
+    if (auto *date = control<ui::MaskedDateEdit>(screen, name))
         return date->isBlank() ? QString() : date->maskedText();
     return control(screen, name)->text();
 }
@@ -43,7 +43,7 @@ private slots:
         IssueDesk desk;
         desk.addVehiculo(QStringLiteral("XYZ 987"), QStringLiteral("7"), dmyFromToday(60));
         desk.addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("101"), dmyFromToday(30));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         QFETCH(QString, typed);
         typeAndEnter(screen, QStringLiteral("Text3(0)"), typed);
         QCOMPARE(vehicleBoxes(screen), (QStringList { "ABC 123", "2020", "CHEVROLET", "101", "TO-101", "BUSETA", dmyFromToday(30) }));
@@ -61,7 +61,7 @@ private slots:
     {
         IssueDesk desk;
         desk.addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("101"), dmyFromToday(30));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         desk.prompter().answerNo();
         typeAndEnter(screen, QStringLiteral("Text3(0)"), QStringLiteral("999"));
         QCOMPARE(desk.prompter().texts(), QStringList { QStringLiteral("Nuevo Vehiculo, Desea Crearlo S/N") });
@@ -73,7 +73,7 @@ private slots:
     {
         IssueDesk desk;
         desk.addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("101"), dmyFromToday(30));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         typeAndEnter(screen, QStringLiteral("Text3(3)"), QString()); // left empty: nothing is looked up
         QCOMPARE(desk.prompter().count(), 0);
         QCOMPARE(focusedName(), QStringLiteral("Text3(4)"));
@@ -99,7 +99,7 @@ private slots:
         IssueDesk desk;
         desk.addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("101"), date);
         desk.addConductor(QStringLiteral("7001"), QStringLiteral("JUAN RUIZ"), date);
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
 
         QString focusAtWarning;
         desk.prompter().onNextMessage([&] { focusAtWarning = focusedName(); });
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(desk.prompter().texts(), warned ? QStringList { "TARJETA DE OPERACION VENCIDA" } : QStringList());
         if (warned) {
             QCOMPARE(focusAtWarning, QStringLiteral("Text4(0)")); // after the focus has moved on
-            QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::None);
+            QCOMPARE(desk.prompter().shown().last().icon, ui::MessageIcon::None);
         }
         QCOMPARE(control(screen, "Text3(1)")->text(), QStringLiteral("2020")); // the data stays
 
@@ -126,11 +126,11 @@ private slots:
     {
         IssueDesk desk;
         desk.addConductor(QStringLiteral("7001"), QStringLiteral("JUAN RUIZ"), dmyFromToday(100));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("7001"));
         QCOMPARE(control(screen, "Text4(1)")->text(), QStringLiteral("JUAN RUIZ"));
         QCOMPARE(control(screen, "Text4(2)")->text(), QStringLiteral("LIC7001"));
-        QCOMPARE(control<MaskedDateEdit>(screen, "MaskEdBox1")->maskedText(), dmyFromToday(100));
+        QCOMPARE(control<ui::MaskedDateEdit>(screen, "MaskEdBox1")->maskedText(), dmyFromToday(100));
         QCOMPARE(focusedName(), QStringLiteral("Command1"));
         QCOMPARE(desk.prompter().count(), 0);
 
@@ -145,7 +145,7 @@ private slots:
         desk.addConductor(QStringLiteral("1"), QStringLiteral("JUAN RUIZ"), dmyFromToday(100));
         desk.addConductor(QStringLiteral("2"), QStringLiteral("JULIO DIAZ"), dmyFromToday(100));
         desk.addConductor(QStringLiteral("3"), QStringLiteral("PEDRO GIL"), dmyFromToday(100));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         QLineEdit *name = control(screen, "Text4(1)");
         auto *list = control<QListWidget>(screen, "List2");
         name->setFocus(Qt::MouseFocusReason);
@@ -200,8 +200,8 @@ private slots:
     {
         IssueDesk desk;
         desk.addConductor(QStringLiteral("7001"), QStringLiteral("JUAN RUIZ"), dmyFromToday(100));
-        issue::Expedicion *screen = desk.open();
-        auto *grid = control<issue::DriversGrid>(screen, "grid1");
+        screens::Expedicion *screen = desk.open();
+        auto *grid = control<screens::DriversGrid>(screen, "grid1");
         auto *add = control<QToolButton>(screen, "Command1");
         auto *remove = control<QToolButton>(screen, "Command3");
         QCOMPARE(add->toolTip(), QStringLiteral("Agregar Registro"));
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE((QStringList { grid->cell(0, 0), grid->cell(0, 1), grid->cell(0, 2), grid->cell(0, 3) }),
                  (QStringList { "CEDULA", "NOMBRE", "LICENCIA", "VIGENCIA" }));
-        const issue::DriverRow juan { "7001", "JUAN RUIZ", "LIC7001", dmyFromToday(100) };
+        const screens::DriverRow juan { "7001", "JUAN RUIZ", "LIC7001", dmyFromToday(100) };
         QCOMPARE(grid->driver(1), juan);
         QCOMPARE(control(screen, "Text4(0)")->text(), QStringLiteral("7001")); // the boxes keep their content
 
@@ -224,7 +224,7 @@ private slots:
             QTest::mouseClick(add, Qt::LeftButton);
         QCOMPARE(grid->rowCount(), 4);
         QCOMPARE(grid->driverCount(), 3);
-        QCOMPARE(grid->drivers(), (QList<issue::DriverRow> { juan, juan, juan }));
+        QCOMPARE(grid->drivers(), (QList<screens::DriverRow> { juan, juan, juan }));
         QCOMPARE(desk.prompter().count(), 0); // the fourth press is ignored silently
 
         QTest::mouseClick(remove, Qt::LeftButton);
@@ -239,9 +239,9 @@ private slots:
         control(screen, "Text4(0)")->clear();
         control(screen, "Text4(1)")->clear();
         control(screen, "Text4(2)")->clear();
-        control<MaskedDateEdit>(screen, "MaskEdBox1")->clearDate();
+        control<ui::MaskedDateEdit>(screen, "MaskEdBox1")->clearDate();
         QTest::mouseClick(add, Qt::LeftButton);
-        QCOMPARE(grid->driver(1), (issue::DriverRow { "", "", "", "__/__/____" }));
+        QCOMPARE(grid->driver(1), (screens::DriverRow { "", "", "", "__/__/____" }));
     }
 
     // Three drivers, the longest names included, are seen at once on the screen as it opens.
@@ -252,9 +252,9 @@ private slots:
         desk.addConductor(cedulas.at(0), QStringLiteral("JUAN RUIZ"), dmyFromToday(100));
         desk.addConductor(cedulas.at(1), QStringLiteral("MARIA FERNANDA DE LOS RIOS PAZ"), dmyFromToday(100));
         desk.addConductor(cedulas.at(2), QStringLiteral("ANA"), dmyFromToday(100));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         QVERIFY(screen->parentWidget()->isMaximized());
-        auto *grid = control<issue::DriversGrid>(screen, "grid1");
+        auto *grid = control<screens::DriversGrid>(screen, "grid1");
         for (const QString &cedula : cedulas) {
             control(screen, QStringLiteral("Text4(0)"))->clear();
             typeAndEnter(screen, QStringLiteral("Text4(0)"), cedula);
@@ -266,8 +266,8 @@ private slots:
         QVERIFY(!grid->verticalScrollBar()->isVisible());
         QCOMPARE(grid->verticalScrollBar()->maximum(), 0);
         const QRect viewport = grid->viewport()->rect();
-        for (int r = 0; r <= issue::DriversGrid::kMaxDrivers; ++r) {
-            for (int c = 0; c < issue::DriversGrid::kColumns; ++c) {
+        for (int r = 0; r <= screens::DriversGrid::kMaxDrivers; ++r) {
+            for (int c = 0; c < screens::DriversGrid::kColumns; ++c) {
                 const QRect cell = grid->visualRect(grid->model()->index(r, c));
                 QVERIFY2(viewport.contains(cell), qPrintable(QStringLiteral("row %1, column %2").arg(r).arg(c)));
             }
@@ -306,7 +306,7 @@ private slots:
         desk.addContratante(QStringLiteral("800"), QStringLiteral("COLEGIO ANDES"));
         desk.addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("101"), dmyFromToday(30));
         desk.addConductor(QStringLiteral("7001"), QStringLiteral("JUAN RUIZ"), dmyFromToday(100));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         typeAndEnter(screen, key, found);
         for (const QString &box : emptied) {
             if (box != QLatin1String("Text3(1)") || key != QLatin1String("Text3(3)"))
@@ -346,7 +346,7 @@ private slots:
         desk.addConductor(QStringLiteral("2"), QStringLiteral("JULIO DIAZ"), dmyFromToday(100));
         desk.addContratante(QStringLiteral("801"), QStringLiteral("COLEGIO ANDES"));
         desk.addContratante(QStringLiteral("802"), QStringLiteral("COLEGIO ARAUCA"));
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         QLineEdit *name = control(screen, box);
         auto *names = control<QListWidget>(screen, list);
         name->setFocus(Qt::MouseFocusReason);
@@ -374,7 +374,7 @@ private slots:
     void viewerCanFillTheGridAndCallEncabezado()
     {
         IssueDesk desk;
-        issue::Expedicion *screen = desk.open();
+        screens::Expedicion *screen = desk.open();
         auto *grid = qobject_cast<QTableWidget *>(screen->findChild<QWidget *>(QStringLiteral("grid1")));
         QVERIFY(grid);
         grid->setRowCount(3);

@@ -1,6 +1,6 @@
-#include "app/mainwindow.h"
-#include "query/consulta.h"
-#include "query/impresion.h"
+#include "screens/query/consulta.h"
+#include "screens/query/impresion.h"
+#include "shell/mainwindow.h"
 #include "store/extractrecord.h"
 #include "support/sampleextract.h"
 #include "support/testfolder.h"
@@ -65,15 +65,15 @@ QStringList column(QTableWidget *grid, int c)
 // The query screen inside a main window, over a database with four extracts.
 struct Fixture {
     test::TestFolder folder;
-    MainWindow window { folder.session };
-    Consulta *consulta = nullptr;
+    shell::MainWindow window { folder.session };
+    screens::Consulta *consulta = nullptr;
     const QDate today = QDate::currentDate();
 
     Fixture()
     {
         folder.session.screens = &window;
-        window.registerScreen(ScreenId::Consulta, [](Session &s) { return new Consulta(s); });
-        window.registerScreen(ScreenId::Impresion, [](Session &s) { return new Impresion(s); });
+        window.registerScreen(ui::ScreenId::Consulta, [](ui::Session &s) { return new screens::Consulta(s); });
+        window.registerScreen(ui::ScreenId::Impresion, [](ui::Session &s) { return new screens::Impresion(s); });
         const QList<store::ExtractRecord> rows = {
             extract(QStringLiteral("208003414202400120009"), QStringLiteral("ABC 123"), today, { "LUIS PEREZ", "EVA ROJAS" }),
             extract(QStringLiteral("208003414202400120011"), QStringLiteral("ABC 123"), today.addDays(-3), { "", "LUIS PEREZ" }),
@@ -91,7 +91,7 @@ struct Fixture {
             folder.exec(QStringLiteral("INSERT INTO vehiculos (placa) VALUES (?)"), { QString::fromUtf8(plate) });
         window.show();
         QApplication::setActiveWindow(&window);
-        consulta = qobject_cast<Consulta *>(window.showScreen(ScreenId::Consulta));
+        consulta = qobject_cast<screens::Consulta *>(window.showScreen(ui::ScreenId::Consulta));
     }
 
     template<typename T>
@@ -258,7 +258,7 @@ private slots:
         f.grid()->setCurrentCell(0, 0);
         QCOMPARE(f.grid()->item(0, 0)->text(), QStringLiteral("208003414202400120013"));
         QTest::keyClick(f.grid(), Qt::Key_Return);
-        auto *viewer = qobject_cast<Impresion *>(f.window.findScreen(ScreenId::Impresion));
+        auto *viewer = qobject_cast<screens::Impresion *>(f.window.findScreen(ui::ScreenId::Impresion));
         QVERIFY(viewer);
         QCOMPARE(viewer->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("208003414202400120013"));
         QVERIFY(shownWhole(viewer->findChild<QTableWidget *>(QStringLiteral("grid1")), 0));
@@ -272,15 +272,15 @@ private slots:
         QTest::mouseClick(f.control<QToolButton>("Command1(2)"), Qt::LeftButton); // empty plate: no rows
         QCOMPARE(f.grid()->rowCount(), 0);
         QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
-        QVERIFY(!f.window.findScreen(ScreenId::Impresion)); // nothing to open, nothing left behind
+        QVERIFY(!f.window.findScreen(ui::ScreenId::Impresion)); // nothing to open, nothing left behind
 
         f.consulta->box(2)->setText(QStringLiteral("ABC 123"));
         QTest::mouseClick(f.control<QToolButton>("Command1(2)"), Qt::LeftButton);
         QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, f.grid()->visualItemRect(f.grid()->item(0, 1)).center());
 
-        auto *viewer = qobject_cast<Impresion *>(f.window.findScreen(ScreenId::Impresion));
+        auto *viewer = qobject_cast<screens::Impresion *>(f.window.findScreen(ui::ScreenId::Impresion));
         QVERIFY(viewer);
-        QTRY_VERIFY(!f.window.findScreen(ScreenId::Consulta));
+        QTRY_VERIFY(!f.window.findScreen(ui::ScreenId::Consulta));
         QCOMPARE(f.window.mdiArea()->activeSubWindow()->widget(), viewer);
         auto text = [viewer](const char *name) { return viewer->findChild<QLineEdit *>(QLatin1String(name))->text(); };
         QCOMPARE(viewer->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("208003414202400120011"));

@@ -1,11 +1,11 @@
 #include "../issue/issuedesk.h"
-#include "../output/fakeprinters.h"
+#include "support/fakeprinters.h"
 
-#include "app/defaultpictures.h"
+#include "base/defaultpictures.h"
+#include "delivery/printers.h"
 #include "issue/extractsaver.h"
-#include "output/printers.h"
-#include "query/consulta.h"
-#include "query/impresion.h"
+#include "screens/query/consulta.h"
+#include "screens/query/impresion.h"
 #include "store/actlog.h"
 #include "store/extractrecord.h"
 #include "support/sampleextract.h"
@@ -57,16 +57,16 @@ void click(QWidget *dialog, const char *button)
 // The whole program on one folder: a stored extract found in the query screen and opened in the viewer.
 struct ViewerDesk : IssueDesk {
     FakePrinters fakes { { QStringLiteral("OFICINA") }, QStringLiteral("OFICINA") };
-    std::unique_ptr<output::Printers> printers;
+    std::unique_ptr<delivery::Printers> printers;
     QString number;
 
     ViewerDesk()
     {
-        writeDefaultPictures(folder.path());
-        printers = std::make_unique<output::Printers>(folder.session, fakes.installed());
+        base::writeDefaultPictures(folder.path());
+        printers = std::make_unique<delivery::Printers>(folder.session.ruta, fakes.installed());
         folder.session.printers = printers.get();
-        window.registerScreen(ScreenId::Consulta, [](Session &s) { return new Consulta(s); });
-        window.registerScreen(ScreenId::Impresion, [](Session &s) { return new Impresion(s); });
+        window.registerScreen(ui::ScreenId::Consulta, [](ui::Session &s) { return new screens::Consulta(s); });
+        window.registerScreen(ui::ScreenId::Impresion, [](ui::Session &s) { return new screens::Impresion(s); });
         addContratante(QStringLiteral("900555"), QStringLiteral("COLEGIO ANDINO"));
         addVehiculo(QStringLiteral("ABC 123"), QStringLiteral("77"), dmyFromToday(200));
         addConductor(QStringLiteral("222"), QStringLiteral("EVA ROJAS"), dmyFromToday(300));
@@ -88,16 +88,16 @@ struct ViewerDesk : IssueDesk {
         setCounter(QStringLiteral("0001"));
     }
 
-    Impresion *openViewer() { return openViewer(number); }
-    Impresion *openViewer(const QString &extract)
+    screens::Impresion *openViewer() { return openViewer(number); }
+    screens::Impresion *openViewer(const QString &extract)
     {
-        auto *consulta = qobject_cast<Consulta *>(window.showScreen(ScreenId::Consulta));
+        auto *consulta = qobject_cast<screens::Consulta *>(window.showScreen(ui::ScreenId::Consulta));
         consulta->box(0)->setText(extract);
         QTest::mouseClick(consulta->findChild<QToolButton *>(QStringLiteral("Command1(0)")), Qt::LeftButton);
         QTableWidget *grid = consulta->grid();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
         settle();
-        return qobject_cast<Impresion *>(window.findScreen(ScreenId::Impresion));
+        return qobject_cast<screens::Impresion *>(window.findScreen(ui::ScreenId::Impresion));
     }
 
     int rows() { return folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(); }
@@ -125,14 +125,14 @@ struct ViewerDesk : IssueDesk {
 };
 
 // The screen whose window is at the front of the workspace.
-QWidget *frontScreen(MainWindow &window)
+QWidget *frontScreen(shell::MainWindow &window)
 {
     QMdiSubWindow *active = window.mdiArea()->activeSubWindow();
     return active ? active->widget() : nullptr;
 }
 
 // The operator reprints on the office's printer with the dialogs' own choices.
-void reprint(Impresion *viewer)
+void reprint(screens::Impresion *viewer)
 {
     whenDialogShows([](QWidget *logos) {
         click(logos, "Command1");
@@ -165,7 +165,7 @@ private slots:
     void reprintMakesOneDocumentPerCopy()
     {
         ViewerDesk desk;
-        Impresion *viewer = desk.openViewer();
+        screens::Impresion *viewer = desk.openViewer();
         QVERIFY(viewer);
         desk.prompter().clear();
         whenDialogShows([](QWidget *logos) {
@@ -193,16 +193,16 @@ private slots:
     void modificationRewritesTheSameExtract()
     {
         ViewerDesk desk;
-        Impresion *viewer = desk.openViewer();
+        screens::Impresion *viewer = desk.openViewer();
         viewer->findChild<QDateEdit *>(QStringLiteral("dtfecha2"))->setDate(QDate(2024, 5, 1));
         desk.prompter().answerYes();
         QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
         settle();
         QCOMPARE(desk.prompter().shown().last().text, QStringLiteral("Desea Modificar este ZOLB, S/N"));
-        issue::Expedicion *screen = desk.issue();
+        screens::Expedicion *screen = desk.issue();
         QVERIFY(screen);
         QCOMPARE(screen->modifiedNumber(), desk.number);
-        QTRY_VERIFY(!desk.window.findScreen(ScreenId::Impresion));
+        QTRY_VERIFY(!desk.window.findScreen(ui::ScreenId::Impresion));
         QCOMPARE(control<QComboBox>(screen, "Combo1")->currentText(), QStringLiteral("ESCOLAR"));
         QVERIFY(control<QRadioButton>(screen, "Option1(2)")->isChecked());
         QCOMPARE(control<QLabel>(screen, "Label2")->text(), desk.number);
@@ -290,7 +290,7 @@ private slots:
         const QMap<QString, QString> before = desk.storedRow();
         QVERIFY(!before.isEmpty());
 
-        Impresion *viewer = desk.openViewer();
+        screens::Impresion *viewer = desk.openViewer();
         QVERIFY(viewer);
         reprint(viewer);
         QCOMPARE(desk.fakes.documents(QStringLiteral("OFICINA")), 1);
@@ -299,7 +299,7 @@ private slots:
         desk.prompter().answerYes();
         QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
         settle();
-        issue::Expedicion *screen = desk.issue();
+        screens::Expedicion *screen = desk.issue();
         QVERIFY(screen && screen->isModifying());
         if (edit == QLatin1String("route")) {
             auto *route = control<QPlainTextEdit>(screen, "Text1(2)");
@@ -329,7 +329,7 @@ private slots:
     void theViewerShowsTheHistoryInTheOrderOfTheActs()
     {
         ViewerDesk desk;
-        Impresion *viewer = desk.openViewer();
+        screens::Impresion *viewer = desk.openViewer();
         auto *history = viewer->findChild<QListWidget *>(QStringLiteral("historial"));
         QCOMPARE(history->count(), 0); // stored before any act was recorded
 
@@ -337,7 +337,7 @@ private slots:
         desk.prompter().answerYes();
         QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
         settle();
-        issue::Expedicion *screen = desk.issue();
+        screens::Expedicion *screen = desk.issue();
         typeAndEnter(screen, QStringLiteral("Text4(0)"), QStringLiteral("222"));
         QTest::mouseClick(control<QPushButton>(screen, "Grabar"), Qt::LeftButton);
         settle();
@@ -369,11 +369,11 @@ private slots:
     void newExtractFromTheViewerGetsANewNumber()
     {
         ViewerDesk desk;
-        Impresion *viewer = desk.openViewer();
+        screens::Impresion *viewer = desk.openViewer();
         desk.prompter().answerYes();
         QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
         settle();
-        issue::Expedicion *screen = desk.issue();
+        screens::Expedicion *screen = desk.issue();
         QVERIFY(!screen->isModifying());
         const QString next = desk.number.left(desk.number.size() - 4) + QStringLiteral("0002");
         QCOMPARE(control<QLabel>(screen, "Label2")->text(), next);
@@ -415,7 +415,7 @@ private slots:
         else
             QVERIFY(desk.folder.exec(QStringLiteral("UPDATE zolb SET destino_ct = ?"),
                                      { QStringLiteral("BOGOTA - TUNJA ").repeated(200) }));
-        Impresion *viewer = desk.openViewer();
+        screens::Impresion *viewer = desk.openViewer();
         QVERIFY(viewer);
         desk.prompter().clear();
         // Were the printer asked for, it would be answered: the copy is then what fails.
@@ -429,7 +429,7 @@ private slots:
         QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
 
         QVERIFY2(desk.prompter().lastText().contains(message), qPrintable(desk.prompter().texts().join(u'|')));
-        QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::Critical);
+        QCOMPARE(desk.prompter().shown().last().icon, ui::MessageIcon::Critical);
         QVERIFY(!desk.prompter().texts().contains(QStringLiteral("Impresion Cancelada")));
         QCOMPARE(desk.fakes.documents(QStringLiteral("OFICINA")), 0);
     }
@@ -438,12 +438,12 @@ private slots:
     void reprintPrintsTheViewedExtract()
     {
         ViewerDesk desk;
-        Impresion *viewer = desk.openViewer();
-        issue::Expedicion *screen = qobject_cast<issue::Expedicion *>(desk.window.showScreen(ScreenId::Expedicion));
+        screens::Impresion *viewer = desk.openViewer();
+        screens::Expedicion *screen = qobject_cast<screens::Expedicion *>(desk.window.showScreen(ui::ScreenId::Expedicion));
         settle();
         const QString composed = control<QLabel>(screen, "Label2")->text();
         QVERIFY(composed != desk.number);
-        desk.window.showScreen(ScreenId::Impresion);
+        desk.window.showScreen(ui::ScreenId::Impresion);
         whenDialogShows([](QWidget *logos) {
             click(logos, "Command1");
             whenDialogShows([](QWidget *form6) { click(form6, "Command1(0)"); });
@@ -468,16 +468,16 @@ private slots:
         QVERIFY(store::insertExtract(desk.session().database, other, nullptr));
         desk.window.pressToolbarPosition(2); // CREACION ZOLB
         settle();
-        issue::Expedicion *screen = desk.issue();
+        screens::Expedicion *screen = desk.issue();
         QVERIFY(screen);
-        Impresion *viewer = desk.openViewer();
+        screens::Impresion *viewer = desk.openViewer();
         QVERIFY(viewer);
         QCOMPARE(frontScreen(desk.window), viewer);
 
         QCOMPARE(desk.openViewer(other.nzolb), viewer);
         QCOMPARE(viewer->findChild<QLabel *>(QStringLiteral("Label2"))->text(), other.nzolb);
-        QVERIFY(!desk.window.findScreen(ScreenId::Consulta));
-        QCOMPARE(desk.window.findScreen(ScreenId::Expedicion), screen);
+        QVERIFY(!desk.window.findScreen(ui::ScreenId::Consulta));
+        QCOMPARE(desk.window.findScreen(ui::ScreenId::Expedicion), screen);
         settle();
         QCOMPARE(frontScreen(desk.window), viewer);
     }
@@ -486,15 +486,15 @@ private slots:
     void openingTheViewerKeepsAModification()
     {
         ViewerDesk desk;
-        Impresion *viewer = desk.openViewer();
+        screens::Impresion *viewer = desk.openViewer();
         desk.prompter().answerYes();
         QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
         settle();
-        issue::Expedicion *screen = desk.issue();
+        screens::Expedicion *screen = desk.issue();
         QVERIFY(screen && screen->isModifying());
 
         QVERIFY(desk.openViewer());
-        desk.window.showScreen(ScreenId::Expedicion);
+        desk.window.showScreen(ui::ScreenId::Expedicion);
         settle();
         QCOMPARE(desk.issue(), screen);
         QCOMPARE(control<QLabel>(screen, "Label2")->text(), desk.number);
@@ -509,11 +509,11 @@ private slots:
     void answeringNoChangesNothing()
     {
         ViewerDesk desk;
-        Impresion *viewer = desk.openViewer();
+        screens::Impresion *viewer = desk.openViewer();
         desk.prompter().answerNo();
         QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
         QVERIFY(!desk.issue());
-        QCOMPARE(desk.window.findScreen(ScreenId::Impresion), viewer);
+        QCOMPARE(desk.window.findScreen(ui::ScreenId::Impresion), viewer);
     }
 };
 

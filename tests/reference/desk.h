@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/mainwindow.h"
-#include "reference/conductores.h"
-#include "reference/contratante.h"
-#include "reference/empresa.h"
-#include "reference/issuehandback.h"
-#include "reference/vehiculos.h"
+#include "screens/reference/conductores.h"
+#include "screens/reference/contratante.h"
+#include "screens/reference/empresa.h"
+#include "screens/reference/issuehandback.h"
+#include "screens/reference/vehiculos.h"
+#include "shell/mainwindow.h"
 #include "support/testfolder.h"
 #include "support/typing.h"
 
@@ -17,20 +17,20 @@
 namespace zolb::test {
 
 // The issue screen as the maintenance screens see it: it records what they hand back.
-class StandInIssue : public QWidget, public IssueHandBack
+class StandInIssue : public QWidget, public screens::IssueHandBack
 {
 public:
     QStringList calls;
 
-    void contratanteSaved(const ContratanteHandBack &v) override
+    void contratanteSaved(const screens::ContratanteHandBack &v) override
     {
         calls << QStringList { "contratanteSaved", v.razon, v.contrato, v.rep_legal, v.ced_rep, v.direccion, v.telefonos }.join(u'|');
     }
-    void vehiculoSaved(const VehiculoHandBack &v) override
+    void vehiculoSaved(const screens::VehiculoHandBack &v) override
     {
         calls << QStringList { "vehiculoSaved", v.modelo, v.marca, v.num_int, v.tarjeta_op, v.clase, v.fecha_op }.join(u'|');
     }
-    void conductorSaved(const ConductorHandBack &v) override
+    void conductorSaved(const screens::ConductorHandBack &v) override
     {
         calls << QStringList { "conductorSaved", v.nombre, v.licencia, v.fecha_v }.join(u'|');
     }
@@ -42,17 +42,17 @@ public:
 // A program folder with the main window shown, the reference screens and a stand-in issue screen.
 struct Desk {
     TestFolder folder;
-    MainWindow window { folder.session };
+    shell::MainWindow window { folder.session };
     StandInIssue *issue = nullptr;
 
     Desk()
     {
         folder.session.screens = &window;
-        window.registerScreen(ScreenId::Contratante, [](Session &s) { return new Contratante(s); });
-        window.registerScreen(ScreenId::Conductores, [](Session &s) { return new Conductores(s); });
-        window.registerScreen(ScreenId::Vehiculos, [](Session &s) { return new Vehiculos(s); });
-        window.registerScreen(ScreenId::Empresa, [](Session &s) { return new Empresa(s); });
-        window.registerScreen(ScreenId::Expedicion, [this](Session &) {
+        window.registerScreen(ui::ScreenId::Contratante, [](ui::Session &s) { return new screens::Contratante(s); });
+        window.registerScreen(ui::ScreenId::Conductores, [](ui::Session &s) { return new screens::Conductores(s); });
+        window.registerScreen(ui::ScreenId::Vehiculos, [](ui::Session &s) { return new screens::Vehiculos(s); });
+        window.registerScreen(ui::ScreenId::Empresa, [](ui::Session &s) { return new screens::Empresa(s); });
+        window.registerScreen(ui::ScreenId::Expedicion, [this](ui::Session &) {
             issue = new StandInIssue;
             issue->setWindowTitle(QStringLiteral("EXPEDICION"));
             return issue;
@@ -64,9 +64,9 @@ struct Desk {
     }
 
     ScriptedPrompter &prompter() { return folder.prompter; }
-    Session &session() { return folder.session; }
+    ui::Session &session() { return folder.session; }
 
-    ReferenceScreen *show(ScreenId id) { return qobject_cast<ReferenceScreen *>(window.showScreen(id)); }
+    screens::ReferenceScreen *show(ui::ScreenId id) { return qobject_cast<screens::ReferenceScreen *>(window.showScreen(id)); }
 };
 
 inline QPushButton *button(QWidget *screen, const char *name)

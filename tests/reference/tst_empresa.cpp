@@ -15,7 +15,7 @@ using namespace zolb;
 namespace {
 
 struct CompanyDesk : test::Desk {
-    Empresa *screen = nullptr;
+    screens::Empresa *screen = nullptr;
     QLineEdit *text[3] = {};
     QComboBox *combo1 = nullptr;
     QComboBox *combo2 = nullptr;
@@ -23,7 +23,7 @@ struct CompanyDesk : test::Desk {
     void open()
     {
         window.pressToolbarPosition(10);
-        screen = qobject_cast<Empresa *>(window.findScreen(ScreenId::Empresa));
+        screen = qobject_cast<screens::Empresa *>(window.findScreen(ui::ScreenId::Empresa));
         for (int i = 0; i < 3; ++i)
             text[i] = screen->findChild<QLineEdit *>(QStringLiteral("Text1(%1)").arg(i));
         combo1 = screen->findChild<QComboBox *>(QStringLiteral("Combo1"));
@@ -40,8 +40,8 @@ struct CompanyDesk : test::Desk {
     // Leaves for another screen and comes back, as the operator switches windows.
     void switchAwayAndBack()
     {
-        window.showScreen(ScreenId::Conductores);
-        window.showScreen(ScreenId::Empresa);
+        window.showScreen(ui::ScreenId::Conductores);
+        window.showScreen(ui::ScreenId::Empresa);
     }
 };
 
@@ -109,7 +109,7 @@ private slots:
         desk.save();
         if (emptied >= 0) {
             QCOMPARE(desk.prompter().texts(), QStringList { "DATOS NECESARIOS PARA GUARDAR" });
-            QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::None);
+            QCOMPARE(desk.prompter().shown().last().icon, ui::MessageIcon::None);
             QCOMPARE(desk.rows(), 0);
         } else {
             QCOMPARE(desk.prompter().texts(), QStringList { "ARCHIVO GUARDADO" });

@@ -1,5 +1,5 @@
-#include "app/maskeddateedit.h"
 #include "desk.h"
+#include "ui/maskeddateedit.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,20 +12,20 @@ namespace {
 enum class Finish { Save, Cancel, CloseBox };
 
 // The issue screen's request: the screen loads, enters a new record with the key filled in, and shows.
-ReferenceScreen *request(test::Desk &desk, ScreenId id, int keyBox, const QString &key)
+screens::ReferenceScreen *request(test::Desk &desk, ui::ScreenId id, int keyBox, const QString &key)
 {
-    desk.window.showScreen(ScreenId::Expedicion);
-    auto *screen = desk.window.open<MaintenanceScreen>(id);
+    desk.window.showScreen(ui::ScreenId::Expedicion);
+    auto *screen = desk.window.open<screens::MaintenanceScreen>(id);
     screen->serveIssue(*desk.issue, keyBox, key);
     desk.window.showScreen(id);
-    return qobject_cast<ReferenceScreen *>(screen);
+    return qobject_cast<screens::ReferenceScreen *>(screen);
 }
 
 // Whether an open maintenance screen still holds a request of the issue screen.
 bool serving(test::Desk &desk)
 {
-    for (ScreenId id : { ScreenId::Conductores, ScreenId::Vehiculos, ScreenId::Contratante }) {
-        if (auto *screen = qobject_cast<ReferenceScreen *>(desk.window.findScreen(id)); screen && screen->isServingIssue())
+    for (ui::ScreenId id : { ui::ScreenId::Conductores, ui::ScreenId::Vehiculos, ui::ScreenId::Contratante }) {
+        if (auto *screen = qobject_cast<screens::ReferenceScreen *>(desk.window.findScreen(id)); screen && screen->isServingIssue())
             return true;
     }
     return false;
@@ -46,11 +46,11 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("handedBack");
 
-        QTest::newRow("driver") << int(ScreenId::Conductores) << 0 << QStringList { "luis", "l-1", "05062030" }
+        QTest::newRow("driver") << int(ui::ScreenId::Conductores) << 0 << QStringList { "luis", "l-1", "05062030" }
                                 << "SELECT cedula||'|'||nombre FROM conductores" << "conductorSaved|LUIS|L-1|05/06/2030";
-        QTest::newRow("vehicle") << int(ScreenId::Vehiculos) << 0 << QStringList { "2019", "bmw", "bus", "12", "t9", "01012031" }
+        QTest::newRow("vehicle") << int(ui::ScreenId::Vehiculos) << 0 << QStringList { "2019", "bmw", "bus", "12", "t9", "01012031" }
                                  << "SELECT placa||'|'||num_int FROM vehiculos" << "vehiculoSaved|2019|BMW|12|T9|BUS|01/01/2031";
-        QTest::newRow("contracting party") << int(ScreenId::Contratante) << 0
+        QTest::newRow("contracting party") << int(ui::ScreenId::Contratante) << 0
                                            << QStringList { "acme", "cra 2", "311", "eva", "52", "3" }
                                            << "SELECT nit||'|'||contrato FROM contratante"
                                            << "contratanteSaved|ACME|0003|EVA|52|CRA 2|311";
@@ -64,7 +64,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, handedBack);
         test::Desk desk;
-        ReferenceScreen *form = request(desk, ScreenId(screen), keyBox, QStringLiteral("K1"));
+        screens::ReferenceScreen *form = request(desk, ui::ScreenId(screen), keyBox, QStringLiteral("K1"));
         QVERIFY(form->isEntering());
         QCOMPARE(QApplication::focusWidget(), form->editingBox(0));
         test::typeFields(QStringList { QString() } + typed); // the key is already there
@@ -72,7 +72,7 @@ private slots:
 
         QCOMPARE(desk.issue->calls, QStringList { handedBack });
         QVERIFY(!serving(desk));
-        QTRY_VERIFY(!desk.window.findScreen(ScreenId(screen)));
+        QTRY_VERIFY(!desk.window.findScreen(ui::ScreenId(screen)));
         QCOMPARE(desk.window.mdiArea()->subWindowList().size(), 1);
         QCOMPARE(desk.folder.scalar(stored).toString().section(u'|', 0, 0), QStringLiteral("K1"));
         QCOMPARE(desk.prompter().texts().join(u'#'), QString());
@@ -81,7 +81,7 @@ private slots:
     void vehicleByInternalNumberKeepsThePlateEmpty()
     {
         test::Desk desk;
-        ReferenceScreen *form = request(desk, ScreenId::Vehiculos, 4, QStringLiteral("77"));
+        screens::ReferenceScreen *form = request(desk, ui::ScreenId::Vehiculos, 4, QStringLiteral("77"));
         QCOMPARE(form->editingBox(0)->text(), QString());
         form->dateBox()->setMaskedText(QStringLiteral("01/01/2031"));
         press(form, "grabar");
@@ -93,12 +93,12 @@ private slots:
     void refusedDateKeepsServing()
     {
         test::Desk desk;
-        ReferenceScreen *form = request(desk, ScreenId::Conductores, 0, QStringLiteral("9"));
+        screens::ReferenceScreen *form = request(desk, ui::ScreenId::Conductores, 0, QStringLiteral("9"));
         press(form, "grabar");
         QCOMPARE(desk.prompter().lastText(), QStringLiteral(" La Fecha no es válida "));
         QVERIFY(desk.issue->calls.isEmpty());
         QVERIFY(serving(desk));
-        QVERIFY(desk.window.findScreen(ScreenId::Conductores));
+        QVERIFY(desk.window.findScreen(ui::ScreenId::Conductores));
     }
 
     void cancellingEmptiesTheIssueKey_data()
@@ -106,11 +106,11 @@ private slots:
         QTest::addColumn<int>("screen");
         QTest::addColumn<bool>("closeBox");
         QTest::addColumn<QString>("call");
-        QTest::newRow("driver, cancelar") << int(ScreenId::Conductores) << false << "conductorCancelled";
-        QTest::newRow("vehicle, cancelar") << int(ScreenId::Vehiculos) << false << "vehiculoCancelled";
-        QTest::newRow("contracting party, cancelar") << int(ScreenId::Contratante) << false << "contratanteCancelled";
-        QTest::newRow("driver, close box") << int(ScreenId::Conductores) << true << "conductorCancelled";
-        QTest::newRow("contracting party, close box") << int(ScreenId::Contratante) << true << "contratanteCancelled";
+        QTest::newRow("driver, cancelar") << int(ui::ScreenId::Conductores) << false << "conductorCancelled";
+        QTest::newRow("vehicle, cancelar") << int(ui::ScreenId::Vehiculos) << false << "vehiculoCancelled";
+        QTest::newRow("contracting party, cancelar") << int(ui::ScreenId::Contratante) << false << "contratanteCancelled";
+        QTest::newRow("driver, close box") << int(ui::ScreenId::Conductores) << true << "conductorCancelled";
+        QTest::newRow("contracting party, close box") << int(ui::ScreenId::Contratante) << true << "contratanteCancelled";
     }
 
     void cancellingEmptiesTheIssueKey()
@@ -119,15 +119,15 @@ private slots:
         QFETCH(bool, closeBox);
         QFETCH(QString, call);
         test::Desk desk;
-        ReferenceScreen *form = request(desk, ScreenId(screen), 0, QStringLiteral("K1"));
+        screens::ReferenceScreen *form = request(desk, ui::ScreenId(screen), 0, QStringLiteral("K1"));
         if (closeBox)
             desk.window.mdiArea()->activeSubWindow()->close();
         else
             press(form, "cancelar");
         QCOMPARE(desk.issue->calls, QStringList { call });
         QVERIFY(!serving(desk));
-        QTRY_VERIFY(!desk.window.findScreen(ScreenId(screen)));
-        QVERIFY(desk.window.findScreen(ScreenId::Expedicion));
+        QTRY_VERIFY(!desk.window.findScreen(ui::ScreenId(screen)));
+        QVERIFY(desk.window.findScreen(ui::ScreenId::Expedicion));
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT count(*) FROM conductores")).toInt()
                      + desk.folder.scalar(QStringLiteral("SELECT count(*) FROM vehiculos")).toInt()
                      + desk.folder.scalar(QStringLiteral("SELECT count(*) FROM contratante")).toInt(),
@@ -137,12 +137,12 @@ private slots:
     void withoutTheIssueScreenNothingIsHandedBack()
     {
         test::Desk desk;
-        ReferenceScreen *form = desk.show(ScreenId::Conductores);
+        screens::ReferenceScreen *form = desk.show(ui::ScreenId::Conductores);
         press(form, "nuevo");
         form->dateBox()->setMaskedText(QStringLiteral("01/01/2031"));
         press(form, "grabar");
         QVERIFY(!desk.issue);
-        QVERIFY(desk.window.findScreen(ScreenId::Conductores)); // stays open
+        QVERIFY(desk.window.findScreen(ui::ScreenId::Conductores)); // stays open
         desk.window.mdiArea()->activeSubWindow()->close();
         QVERIFY(!serving(desk));
     }

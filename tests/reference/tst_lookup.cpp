@@ -1,7 +1,7 @@
-#include "reference/autocompletecombobox.h"
-#include "reference/fbuscar.h"
-#include "support/testfolder.h"
 #include "modal.h"
+#include "screens/reference/autocompletecombobox.h"
+#include "screens/reference/fbuscar.h"
+#include "support/testfolder.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -16,7 +16,7 @@ namespace {
 const QStringList kList = { QStringLiteral("ALFA"), QStringLiteral("ALTO"), QStringLiteral("BETA"), QStringLiteral("ALFA") };
 
 // The edit field written as text with the selection in brackets and the caret as '|' when nothing is selected.
-QString shown(const ComboEditState &s)
+QString shown(const screens::ComboEditState &s)
 {
     if (s.selectionLength > 0)
         return s.text.left(s.caret) + u'[' + s.text.mid(s.caret, s.selectionLength) + u']' + s.text.mid(s.caret + s.selectionLength);
@@ -24,9 +24,9 @@ QString shown(const ComboEditState &s)
 }
 
 // Parses the same notation back into a state.
-ComboEditState parse(const QString &text)
+screens::ComboEditState parse(const QString &text)
 {
-    ComboEditState s;
+    screens::ComboEditState s;
     const int open = int(text.indexOf(u'['));
     if (open >= 0) {
         const int close = int(text.indexOf(u']'));
@@ -40,9 +40,9 @@ ComboEditState parse(const QString &text)
     return s;
 }
 
-int complete(ComboEditState &s, int key, const QStringList &list = kList)
+int complete(screens::ComboEditState &s, int key, const QStringList &list = kList)
 {
-    return autoCompleteKey(
+    return screens::autoCompleteKey(
         s, key,
         [&](const QString &prefix) {
             for (int i = 0; i < list.size(); ++i)
@@ -62,7 +62,7 @@ struct Folder : test::TestFolder {
     }
     std::optional<QString> ask()
     {
-        return Fbuscar::ask(session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
+        return screens::Fbuscar::ask(session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
                             QStringLiteral("BUSQUEDA DE CONDUCTORES"));
     }
 };
@@ -103,7 +103,7 @@ private slots:
     {
         QFETCH(QString, before);
         QFETCH(int, key);
-        ComboEditState state = parse(before);
+        screens::ComboEditState state = parse(before);
         QTEST(complete(state, key), "answer");
         QTEST(shown(state), "after");
         QTEST(state.chosenEntry, "chosen");
@@ -112,7 +112,7 @@ private slots:
 
     void emptyListKeepsTypedText()
     {
-        ComboEditState state;
+        screens::ComboEditState state;
         for (const QChar c : QStringLiteral("Peña"))
             complete(state, c.unicode(), {});
         QCOMPARE(shown(state), QStringLiteral("Peña|"));
@@ -121,7 +121,7 @@ private slots:
     void listFollowsTheTableWithoutSortingOrMerging()
     {
         Folder folder({ QStringLiteral("ZETA"), QStringLiteral("ALFA"), QString(), QStringLiteral("ALFA") });
-        Fbuscar dialog(folder.session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
+        screens::Fbuscar dialog(folder.session.database, QStringLiteral("conductores"), QStringLiteral("nombre"),
                        QStringLiteral("BUSQUEDA DE CONDUCTORES"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("BUSQUEDA DE CONDUCTORES"));
         QComboBox *combo = dialog.findChild<QComboBox *>(QStringLiteral("Combo1"));
@@ -146,7 +146,7 @@ private slots:
         Folder folder({ QStringLiteral("ALFA") });
         QFETCH(QString, table);
         QFETCH(QString, field);
-        Fbuscar dialog(folder.session.database, table, field, QStringLiteral("X"));
+        screens::Fbuscar dialog(folder.session.database, table, field, QStringLiteral("X"));
         QCOMPARE(dialog.combo()->count(), 0);
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM conductores")).toInt(), 1);
     }
@@ -174,7 +174,7 @@ private slots:
             test::pressInto(dialog, Qt::Key_Return);
             QTRY_COMPARE(dialog->focusWidget(), dialog->findChild<QWidget *>(QStringLiteral("Command1(0)")));
             QVERIFY(!combo->view()->isVisible());
-            QCOMPARE(qobject_cast<Fbuscar *>(dialog)->chosen(), std::nullopt); // nothing accepted yet
+            QCOMPARE(qobject_cast<screens::Fbuscar *>(dialog)->chosen(), std::nullopt); // nothing accepted yet
             test::pressInto(dialog, Qt::Key_Return);
         });
         const std::optional<QString> chosen = folder.ask();

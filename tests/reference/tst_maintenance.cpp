@@ -1,9 +1,9 @@
-#include "app/maskeddateedit.h"
 #include "desk.h"
 #include "modal.h"
-#include "reference/recordnavigator.h"
+#include "screens/reference/recordnavigator.h"
 #include "store/datasource.h"
 #include "store/values.h"
+#include "ui/maskeddateedit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,12 +26,12 @@ void addDrivers(test::TestFolder &folder, int count)
                       QStringLiteral("0%1/01/2030").arg(i) });
 }
 
-QString shownKey(ReferenceScreen *screen)
+QString shownKey(screens::ReferenceScreen *screen)
 {
     return screen->displayBox(0)->text();
 }
 
-bool browsing(ReferenceScreen *screen)
+bool browsing(screens::ReferenceScreen *screen)
 {
     return !screen->isEntering() && test::button(screen, "nuevo")->isVisible() && !test::button(screen, "grabar")->isVisible()
         && !screen->editingBox(0)->isVisible() && screen->displayBox(0)->isVisible();
@@ -67,12 +67,12 @@ private slots:
         QFETCH(int, position);
         test::Desk desk;
         desk.window.pressToolbarPosition(position);
-        auto *screen = qobject_cast<ReferenceScreen *>(desk.window.mdiArea()->activeSubWindow()->widget());
+        auto *screen = qobject_cast<screens::ReferenceScreen *>(desk.window.mdiArea()->activeSubWindow()->widget());
         QVERIFY(screen);
         QTEST(desk.window.mdiArea()->activeSubWindow()->windowTitle(), "caption");
         QVERIFY(desk.window.mdiArea()->activeSubWindow()->isMaximized());
         QTEST(screen->findChild<QLabel *>(QStringLiteral("titulo"))->text(), "header");
-        QTEST(screen->findChild<RecordNavigator *>(QStringLiteral("Data1"))->caption(), "navigator");
+        QTEST(screen->findChild<screens::RecordNavigator *>(QStringLiteral("Data1"))->caption(), "navigator");
         QStringList rows;
         for (QLabel *label : screen->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^Label1"))))
             rows << label->text();
@@ -92,7 +92,7 @@ private slots:
     void browseOnEmptyTableDoesNothingButNew()
     {
         test::Desk desk;
-        ReferenceScreen *screen = desk.show(ScreenId::Conductores);
+        screens::ReferenceScreen *screen = desk.show(ui::ScreenId::Conductores);
         for (const char *name : { "Primer", "ultimo", "antes", "siguiente", "modifica", "elimina" }) {
             press(screen, name);
             QVERIFY2(browsing(screen), name);
@@ -108,7 +108,7 @@ private slots:
     {
         test::Desk desk;
         addDrivers(desk.folder, 3);
-        ReferenceScreen *screen = desk.show(ScreenId::Conductores);
+        screens::ReferenceScreen *screen = desk.show(ui::ScreenId::Conductores);
         QCOMPARE(shownKey(screen), QStringLiteral("111"));
         QCOMPARE(screen->displayBox(3)->text(), QStringLiteral("01/01/2030"));
         press(screen, "antes");
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(shownKey(screen), QStringLiteral("111"));
 
         // The navigator's own arrows move the same way.
-        auto *data1 = screen->findChild<RecordNavigator *>(QStringLiteral("Data1"));
+        auto *data1 = screen->findChild<screens::RecordNavigator *>(QStringLiteral("Data1"));
         QTest::mouseClick(data1->findChild<QToolButton *>(QStringLiteral("Data1Last")), Qt::LeftButton);
         QCOMPARE(shownKey(screen), QStringLiteral("333"));
         QTest::mouseClick(data1->findChild<QToolButton *>(QStringLiteral("Data1Next")), Qt::LeftButton);
@@ -139,12 +139,12 @@ private slots:
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QString>("stored");
 
-        QTest::newRow("conductores") << int(ScreenId::Conductores) << QStringList { "79.555", "josé peña", "lic-9", "31122031" }
+        QTest::newRow("conductores") << int(ui::ScreenId::Conductores) << QStringList { "79.555", "josé peña", "lic-9", "31122031" }
                                      << "SELECT cedula||'|'||nombre||'|'||licencia||'|'||fecha_v FROM conductores";
-        QTest::newRow("vehiculos") << int(ScreenId::Vehiculos)
+        QTest::newRow("vehiculos") << int(ui::ScreenId::Vehiculos)
                                    << QStringList { "abc123", "2020", "chevrolet", "buseta", "17", "top-1", "01022030" }
                                    << "SELECT placa||'|'||modelo||'|'||marca||'|'||clase||'|'||num_int||'|'||tarjeta_op||'|'||fecha_op FROM vehiculos";
-        QTest::newRow("contratante") << int(ScreenId::Contratante)
+        QTest::newRow("contratante") << int(ui::ScreenId::Contratante)
                                      << QStringList { "900.1", "colegio ñ", "calle 1", "555", "ana", "52.1", "7" }
                                      << "SELECT nit||'|'||razon||'|'||direccion||'|'||telefonos||'|'||rep_legal||'|'||ced_rep||'|'||contrato FROM contratante";
     }
@@ -155,12 +155,12 @@ private slots:
         QFETCH(QStringList, typed);
         QFETCH(QString, stored);
         test::Desk desk;
-        ReferenceScreen *form = desk.show(ScreenId(screen));
+        screens::ReferenceScreen *form = desk.show(ui::ScreenId(screen));
         press(form, "nuevo");
         QVERIFY(form->isEntering());
         QVERIFY(!test::button(form, "nuevo")->isVisible());
         QVERIFY(test::button(form, "grabar")->isVisible() && test::button(form, "cancelar")->isVisible());
-        QVERIFY(!form->findChild<RecordNavigator *>(QStringLiteral("Data1"))->isEnabled());
+        QVERIFY(!form->findChild<screens::RecordNavigator *>(QStringLiteral("Data1"))->isEnabled());
         test::typeFields(typed);
         // The last Enter reached "grabar"; one more presses it.
         QCOMPARE(QApplication::focusWidget(), test::button(form, "grabar"));
@@ -169,22 +169,22 @@ private slots:
         QStringList expected;
         for (const QString &t : typed)
             expected << (t.size() == 8 && t.toLongLong() > 1000000 ? t.left(2) + '/' + t.mid(2, 2) + '/' + t.mid(4) : t.toUpper());
-        if (ScreenId(screen) == ScreenId::Contratante)
+        if (ui::ScreenId(screen) == ui::ScreenId::Contratante)
             expected.last() = QStringLiteral("0007");
         QCOMPARE(desk.folder.scalar(stored).toString(), expected.join(u'|'));
         QCOMPARE(desk.prompter().texts(), QStringList());
         QVERIFY(browsing(form));
         QCOMPARE(shownKey(form), expected.first());
-        QVERIFY(form->findChild<RecordNavigator *>(QStringLiteral("Data1"))->isEnabled());
+        QVERIFY(form->findChild<screens::RecordNavigator *>(QStringLiteral("Data1"))->isEnabled());
         if (form->dateBox())
-            QCOMPARE(form->dateBox()->maskedText(), MaskedDateEdit::kEmpty);
+            QCOMPARE(form->dateBox()->maskedText(), ui::MaskedDateEdit::kEmpty);
     }
 
     void modifyEditsTheShownRecordAndCancelLeavesIt()
     {
         test::Desk desk;
         addDrivers(desk.folder, 3);
-        ReferenceScreen *screen = desk.show(ScreenId::Conductores);
+        screens::ReferenceScreen *screen = desk.show(ui::ScreenId::Conductores);
         press(screen, "siguiente");
         press(screen, "modifica");
         QCOMPARE(screen->editingBox(1)->text(), QStringLiteral("CONDUCTOR 2"));
@@ -206,7 +206,7 @@ private slots:
                  QStringLiteral("OTRO NOMBRE"));
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT count(*) FROM conductores")).toInt(), 3);
         QCOMPARE(screen->displayBox(1)->text(), QStringLiteral("OTRO NOMBRE"));
-        QCOMPARE(screen->entryMode(), ReferenceScreen::EntryMode::New);
+        QCOMPARE(screen->entryMode(), screens::ReferenceScreen::EntryMode::New);
         QCOMPARE(desk.prompter().count(), 0);
     }
 
@@ -214,11 +214,11 @@ private slots:
     {
         test::Desk desk;
         addDrivers(desk.folder, 3);
-        ReferenceScreen *screen = desk.show(ScreenId::Conductores);
+        screens::ReferenceScreen *screen = desk.show(ui::ScreenId::Conductores);
         press(screen, "nuevo");
         test::typeFields({ "222" });
         QCOMPARE(desk.prompter().lastText(), QStringLiteral("Cedula : 222  Ya Existe "));
-        QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::Information);
+        QCOMPARE(desk.prompter().shown().last().icon, ui::MessageIcon::Information);
         QCOMPARE(screen->editingBox(0)->text(), QString());
         QCOMPARE(QApplication::focusWidget(), screen->editingBox(0));
         QCOMPARE(shownKey(screen), QStringLiteral("222")); // the search made it current
@@ -256,7 +256,7 @@ private slots:
     {
         QFETCH(QString, typed);
         test::Desk desk;
-        ReferenceScreen *screen = desk.show(ScreenId::Vehiculos);
+        screens::ReferenceScreen *screen = desk.show(ui::ScreenId::Vehiculos);
         press(screen, "nuevo");
         test::typeFields({ "abc123", "", "", "", "", "" });
         QCOMPARE(QApplication::focusWidget(), screen->dateBox());
@@ -264,7 +264,7 @@ private slots:
         press(screen, "grabar");
         QCOMPARE(desk.prompter().lastText(), QStringLiteral(" La Fecha no es válida "));
         QCOMPARE(desk.prompter().shown().last().title, QStringLiteral(" Error al ingresar la fecha "));
-        QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::Critical);
+        QCOMPARE(desk.prompter().shown().last().icon, ui::MessageIcon::Critical);
         QVERIFY(screen->isEntering());
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT count(*) FROM vehiculos")).toInt(), 0);
 
@@ -281,13 +281,13 @@ private slots:
     {
         test::Desk desk;
         addDrivers(desk.folder, 3);
-        ReferenceScreen *screen = desk.show(ScreenId::Conductores);
+        screens::ReferenceScreen *screen = desk.show(ui::ScreenId::Conductores);
         press(screen, "ultimo");
         desk.prompter().answerNo();
         press(screen, "elimina");
         QCOMPARE(desk.prompter().lastText(), QStringLiteral("ESTA SEGURO S/N? Esta opcion no se puede deshacer"));
         QCOMPARE(desk.prompter().shown().last().kind, test::ScriptedPrompter::Kind::Question);
-        QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::None);
+        QCOMPARE(desk.prompter().shown().last().icon, ui::MessageIcon::None);
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT count(*) FROM conductores")).toInt(), 3);
         QCOMPARE(shownKey(screen), QStringLiteral("333"));
         desk.prompter().answerYes();
@@ -303,7 +303,7 @@ private slots:
         for (int i = 1; i <= 13; ++i)
             desk.folder.exec(QStringLiteral("INSERT INTO contratante (nit, razon, contrato) VALUES (?, ?, ?)"),
                              { QString::number(i), QStringLiteral("CLIENTE %1").arg(i), store::fourDigitText(i) });
-        ReferenceScreen *screen = desk.show(ScreenId::Contratante);
+        screens::ReferenceScreen *screen = desk.show(ui::ScreenId::Contratante);
         press(screen, "nuevo");
         QCOMPARE(shownKey(screen), QStringLiteral("13")); // moved to the last record
         QCOMPARE(screen->editingBox(5)->text(), QStringLiteral("14"));
@@ -334,11 +334,11 @@ private slots:
         QTest::addColumn<int>("screen");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found"); // empty: not found
-        QTest::newRow("driver found") << int(ScreenId::Conductores) << "conductor 2" << "222";
-        QTest::newRow("driver completed from the list") << int(ScreenId::Conductores) << "c" << "111";
-        QTest::newRow("driver not found") << int(ScreenId::Conductores) << "zz" << "";
-        QTest::newRow("contracting party found") << int(ScreenId::Contratante) << "cliente 2" << "2";
-        QTest::newRow("contracting party not found") << int(ScreenId::Contratante) << "clientes" << "";
+        QTest::newRow("driver found") << int(ui::ScreenId::Conductores) << "conductor 2" << "222";
+        QTest::newRow("driver completed from the list") << int(ui::ScreenId::Conductores) << "c" << "111";
+        QTest::newRow("driver not found") << int(ui::ScreenId::Conductores) << "zz" << "";
+        QTest::newRow("contracting party found") << int(ui::ScreenId::Contratante) << "cliente 2" << "2";
+        QTest::newRow("contracting party not found") << int(ui::ScreenId::Contratante) << "clientes" << "";
     }
 
     void searchByNameThroughTheLookupDialog()
@@ -351,7 +351,7 @@ private slots:
         for (int i = 1; i <= 3; ++i)
             desk.folder.exec(QStringLiteral("INSERT INTO contratante (nit, razon) VALUES (?, ?)"),
                              { QString::number(i), QStringLiteral("CLIENTE %1").arg(i) });
-        ReferenceScreen *form = desk.show(ScreenId(screen));
+        screens::ReferenceScreen *form = desk.show(ui::ScreenId(screen));
         QString caption;
         int listed = 0;
         test::whenModal([&](QWidget *dialog) {
@@ -363,13 +363,13 @@ private slots:
             test::pressInto(dialog, Qt::Key_Return);
         });
         press(form, "buscar");
-        QCOMPARE(caption, ScreenId(screen) == ScreenId::Conductores ? QStringLiteral("BUSQUEDA DE CONDUCTORES")
+        QCOMPARE(caption, ui::ScreenId(screen) == ui::ScreenId::Conductores ? QStringLiteral("BUSQUEDA DE CONDUCTORES")
                                                                      : QStringLiteral("BUSQUEDA DE CONTRATANTES"));
         QCOMPARE(listed, 3);
         if (found.isEmpty()) {
             QCOMPARE(desk.prompter().lastText(), QStringLiteral(" Registro no encontrado"));
-            QCOMPARE(desk.prompter().shown().last().icon, MessageIcon::Information);
-            QCOMPARE(shownKey(form), QStringLiteral("111").left(ScreenId(screen) == ScreenId::Conductores ? 3 : 1));
+            QCOMPARE(desk.prompter().shown().last().icon, ui::MessageIcon::Information);
+            QCOMPARE(shownKey(form), QStringLiteral("111").left(ui::ScreenId(screen) == ui::ScreenId::Conductores ? 3 : 1));
         } else {
             QCOMPARE(desk.prompter().count(), 0);
             QCOMPARE(shownKey(form), found);
@@ -380,7 +380,7 @@ private slots:
     {
         test::Desk desk;
         addDrivers(desk.folder, 3);
-        ReferenceScreen *screen = desk.show(ScreenId::Conductores);
+        screens::ReferenceScreen *screen = desk.show(ui::ScreenId::Conductores);
         press(screen, "ultimo");
         test::whenModal([](QWidget *dialog) {
             test::typeInto(dialog, QStringLiteral("c"));
@@ -395,7 +395,7 @@ private slots:
     void fastSaveShowsNoDateError()
     {
         test::Desk desk;
-        ReferenceScreen *screen = desk.show(ScreenId::Conductores);
+        screens::ReferenceScreen *screen = desk.show(ui::ScreenId::Conductores);
         press(screen, "nuevo");
         test::typeFields({ "79555", "ana", "l-1" });
         QCOMPARE(QApplication::focusWidget(), screen->dateBox());
@@ -423,7 +423,7 @@ private slots:
         QFETCH(QString, found);
         test::Desk desk;
         desk.folder.exec(QStringLiteral("INSERT INTO vehiculos (placa) VALUES ('ABC 123'), ('XYZ 789')"));
-        ReferenceScreen *screen = desk.show(ScreenId::Vehiculos);
+        screens::ReferenceScreen *screen = desk.show(ui::ScreenId::Vehiculos);
         if (answered)
             desk.prompter().answerInput(answer);
         else

@@ -23,18 +23,18 @@ int g_databases = 0;
 struct ServerFolder {
     QTemporaryDir dir;
     QString database = QStringLiteral("tienda_%1").arg(++g_databases);
-    StoreSettings settings;
+    zolb::base::StoreSettings settings;
 
     ServerFolder()
     {
         test::PgServer &server = test::PgServer::shared();
-        settings.backend = Backend::Postgres;
+        settings.server = true;
         settings.host = server.host();
         settings.port = server.port();
         settings.database = database;
         settings.user = server.user();
         if (server.createDatabase(database))
-            writeStoreSettings(dir.path(), settings);
+            zolb::base::writeStoreSettings(dir.path(), settings);
     }
     ~ServerFolder() { test::PgServer::shared().dropDatabase(database); }
 };
@@ -79,14 +79,14 @@ private slots:
     void anUnreachableServerIsNamedAndNoFileIsUsed()
     {
         ServerFolder folder;
-        StoreSettings away = folder.settings;
+        zolb::base::StoreSettings away = folder.settings;
         away.port = test::PgServer::shared().port() + 1; // nobody listens there
-        QVERIFY(writeStoreSettings(folder.dir.path(), away));
+        QVERIFY(zolb::base::writeStoreSettings(folder.dir.path(), away));
         const OpenResult result = openConfiguredDatabase(folder.dir.path(), QStringLiteral("away"));
         QCOMPARE(result.status, OpenStatus::Failed);
         QVERIFY2(result.message.startsWith(
                      QStringLiteral("No se pudo conectar con el servidor de base de datos PostgreSQL %1")
-                         .arg(away.server())),
+                         .arg(away.serverName())),
             qPrintable(result.message));
         QVERIFY(result.message.contains(QStringLiteral("no usa el archivo local zolb.mdb")));
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("away")));
@@ -105,7 +105,7 @@ private slots:
         qunsetenv("PGPASSWORD");
         qputenv("PGPASSFILE", passwordFile);
         QCOMPARE(without.status, OpenStatus::Failed);
-        QVERIFY(without.message.contains(folder.settings.server()));
+        QVERIFY(without.message.contains(folder.settings.serverName()));
         QVERIFY(fromEnvironment.usable());
         QVERIFY(openConfiguredDatabase(folder.dir.path(), QStringLiteral("p")).usable());
         closeDatabase(QStringLiteral("p"));

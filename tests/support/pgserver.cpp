@@ -1,5 +1,5 @@
-#include "support/pgserver.h"
 #include "support/loopback.h"
+#include "support/pgserver.h"
 
 #include <QCoreApplication>
 #include <QDir>

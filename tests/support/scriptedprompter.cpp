@@ -2,14 +2,14 @@
 
 namespace zolb::test {
 
-void ScriptedPrompter::message(QWidget *, const QString &text, MessageIcon icon, const QString &title)
+void ScriptedPrompter::message(QWidget *, const QString &text, ui::MessageIcon icon, const QString &title)
 {
     m_shown.append({ Kind::Message, text, icon, title });
     if (!m_onMessage.isEmpty())
         m_onMessage.dequeue()();
 }
 
-bool ScriptedPrompter::question(QWidget *, const QString &text, MessageIcon icon, const QString &title)
+bool ScriptedPrompter::question(QWidget *, const QString &text, ui::MessageIcon icon, const QString &title)
 {
     m_shown.append({ Kind::Question, text, icon, title });
     if (m_answers.isEmpty()) {
@@ -21,7 +21,7 @@ bool ScriptedPrompter::question(QWidget *, const QString &text, MessageIcon icon
 
 std::optional<QString> ScriptedPrompter::input(QWidget *, const QString &prompt, const QString &title)
 {
-    m_shown.append({ Kind::Input, prompt, MessageIcon::None, title });
+    m_shown.append({ Kind::Input, prompt, ui::MessageIcon::None, title });
     if (m_inputs.isEmpty()) {
         ++m_unanswered;
         return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 
 #include <QList>
 #include <QQueue>
@@ -11,20 +11,20 @@
 namespace zolb::test {
 
 // Answers questions and input boxes from a script and records every message shown.
-class ScriptedPrompter final : public Prompter
+class ScriptedPrompter final : public ui::Prompter
 {
 public:
     enum class Kind { Message, Question, Input };
     struct Shown {
         Kind kind;
         QString text;
-        MessageIcon icon;
+        ui::MessageIcon icon;
         QString title;
     };
 
-    void message(QWidget *parent, const QString &text, MessageIcon icon = MessageIcon::None,
+    void message(QWidget *parent, const QString &text, ui::MessageIcon icon = ui::MessageIcon::None,
                  const QString &title = QString()) override;
-    bool question(QWidget *parent, const QString &text, MessageIcon icon = MessageIcon::None,
+    bool question(QWidget *parent, const QString &text, ui::MessageIcon icon = ui::MessageIcon::None,
                   const QString &title = QString()) override;
     std::optional<QString> input(QWidget *parent, const QString &prompt, const QString &title) override;
 

@@ -1,7 +1,7 @@
 #include "support/testfolder.h"
 
-#include "app/defaultpictures.h"
-#include "output/installationsettings.h"
+#include "base/defaultpictures.h"
+#include "base/installationsettings.h"
 #include "store/serverdatabase.h"
 #include "support/pgserver.h"
 
@@ -28,9 +28,9 @@ QVariant scalarOn(const QString &connection, const QString &statement)
 
 bool writeInstalledSettings(const QString &ruta)
 {
-    if (!output::InstallationSettings::writeDefaultsIfMissing(ruta))
+    if (!base::InstallationSettings::writeDefaultsIfMissing(ruta))
         return false;
-    QSettings ini(QDir(ruta).filePath(output::InstallationSettings::kFileName), QSettings::IniFormat);
+    QSettings ini(QDir(ruta).filePath(base::InstallationSettings::kFileName), QSettings::IniFormat);
     ini.setValue(QStringLiteral("verificacion/host"), kTestHost);
     ini.setValue(QStringLiteral("verificacion/host_www"), kTestHostWww);
     // The office's own contact sets, as Qt's settings writer leaves them (the address in quotes, for its comma).
@@ -42,10 +42,10 @@ bool writeInstalledSettings(const QString &ruta)
                                   QStringLiteral("Tel. 601 7654321 601 7654322"),
                                   QStringLiteral("contacto@transportes-prueba.co"),
                                   QStringLiteral("gerencia@transportes-prueba.co"), QStringLiteral("310 7654322") };
-    for (int k = 0; k < output::InstallationSettings::kContactKeys.size(); ++k) {
-        const QString &key = output::InstallationSettings::kContactKeys.at(k);
-        ini.setValue(output::InstallationSettings::kIssueContactsSection + u'/' + key, issue.at(k));
-        ini.setValue(output::InstallationSettings::kReprintContactsSection + u'/' + key, reprint.at(k));
+    for (int k = 0; k < base::InstallationSettings::kContactKeys.size(); ++k) {
+        const QString &key = base::InstallationSettings::kContactKeys.at(k);
+        ini.setValue(base::InstallationSettings::kIssueContactsSection + u'/' + key, issue.at(k));
+        ini.setValue(base::InstallationSettings::kReprintContactsSection + u'/' + key, reprint.at(k));
     }
     ini.sync();
     return ini.status() == QSettings::NoError;
@@ -59,7 +59,7 @@ TestFolder::TestFolder(Option pictures, const QString &parent)
     session.ruta = m_dir.path();
     session.prompter = &prompter;
     session.database = store::Database(m_connection, [this](const QString &message) {
-        prompter.message(nullptr, message, MessageIcon::Critical, QString());
+        prompter.message(nullptr, message, ui::MessageIcon::Critical, QString());
     });
     if (!writeInstalledSettings(m_dir.path()))
         return;
@@ -71,20 +71,20 @@ TestFolder::TestFolder(Option pictures, const QString &parent)
             m_serverDatabase.clear();
             return;
         }
-        store::StoreSettings settings;
-        settings.backend = store::Backend::Postgres;
+        base::StoreSettings settings;
+        settings.server = true;
         settings.host = server.host();
         settings.port = server.port();
         settings.database = m_serverDatabase;
         settings.user = server.user();
-        store::writeStoreSettings(m_dir.path(), settings);
+        base::writeStoreSettings(m_dir.path(), settings);
     }
     const store::OpenResult opened = store::openConfiguredDatabase(m_dir.path(), m_connection);
     if (!opened.usable())
         qWarning("%s", qPrintable(opened.message));
     m_valid = m_dir.isValid() && opened.usable();
     if (pictures == WithPictures)
-        m_valid = m_valid && writeDefaultPictures(m_dir.path());
+        m_valid = m_valid && base::writeDefaultPictures(m_dir.path());
 }
 
 TestFolder::~TestFolder()

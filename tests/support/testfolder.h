@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/session.h"
 #include "store/database.h"
 #include "support/scriptedprompter.h"
+#include "ui/session.h"
 
 #include <QTemporaryDir>
 
@@ -36,7 +36,7 @@ public:
     QString path() const { return m_dir.path(); }
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
-    Session session;
+    ui::Session session;
     ScriptedPrompter prompter;
 
     // Runs a statement with bound values on the test database; fails the test on error.

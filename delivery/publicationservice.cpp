@@ -1,0 +1,112 @@
+#include "delivery/publicationservice.h"
+
+#include "delivery/publisher.h"
+
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace zolb::delivery {
+
+PublicationService::PublicationService(store::Database database, QString ruta, QObject *parent)
+    : QObject(parent)
+    , m_database(std::move(database))
+    , m_ruta(std::move(ruta))
+    , m_cancel(std::make_shared<std::atomic_bool>(false))
+{
+    m_pool.setMaxThreadCount(1);
+    store::ensurePublicationQueueTable(m_database.connection());
+    connect(&m_timer, &QTimer::timeout, this, &PublicationService::retryNow);
+}
+
+PublicationService::~PublicationService()
+{
+    // A running upload stops at its next progress call; the document stays queued for the next start.
+    m_cancel->store(true);
+    m_pool.waitForDone();
+}
+
+void PublicationService::start(int intervalMs)
+{
+    m_timer.start(intervalMs);
+    retryNow();
+}
+
+void PublicationService::publish(const QString &number)
+{
+    if (!base::PublicationSettings::load(m_ruta).configured())
+        return;
+    store::queuePublication(m_database.connection(), number);
+    emit waitingChanged(waitingCount());
+    if (!m_round.contains(number))
+        m_round.append(number);
+    startNext();
+}
+
+void PublicationService::retryNow()
+{
+    for (const store::QueuedPublication &queued : store::queuedPublications(m_database.connection())) {
+        if (!m_round.contains(queued.nzolb) && queued.nzolb != m_current)
+            m_round.append(queued.nzolb);
+    }
+    if (!m_busy && m_round.isEmpty())
+        emit idle();
+    startNext();
+}
+
+int PublicationService::waitingCount() const
+{
+    return store::queuedPublicationCount(m_database.connection());
+}
+
+QList<store::QueuedPublication> PublicationService::waiting() const
+{
+    return store::queuedPublications(m_database.connection());
+}
+
+void PublicationService::startNext()
+{
+    if (m_busy || m_round.isEmpty())
+        return;
+    const QString number = m_round.takeFirst();
+    // Settings are read for each round, so a corrected zolb.ini is used by the next retry.
+    if (!m_publisher)
+        m_publisher = std::make_shared<Publisher>(base::PublicationSettings::load(m_ruta));
+    m_busy = true;
+    m_current = number;
+    const QString pdf = QDir(m_ruta).filePath(QStringLiteral("pdf/%1.pdf").arg(number));
+    auto *watcher = new QFutureWatcher<PublishResult>(this);
+    connect(watcher, &QFutureWatcher<PublishResult>::finished, this, [this, watcher, number] {
+        watcher->deleteLater();
+        finished(number, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&m_pool, [publisher = m_publisher, pdf, number, cancel = m_cancel] {
+        return publisher->publish(number, pdf, cancel.get());
+    }));
+}
+
+void PublicationService::finished(const QString &number, const PublishResult &result)
+{
+    m_busy = false;
+    m_current.clear();
+    if (result.ok) {
+        // A modification saved during the upload keeps its place: it goes again.
+        if (!m_round.contains(number))
+            store::removePublication(m_database.connection(), number);
+        emit published(number);
+    } else {
+        store::recordPublicationFailure(m_database.connection(), number, result.message);
+        // A destination that fails now would fail the rest of the round too, each after its own wait:
+        // they stay queued for the next retry.
+        if (result.destinationFault)
+            m_round.clear();
+        emit failed(number, result.message);
+    }
+    emit waitingChanged(waitingCount());
+    startNext();
+    if (!m_busy) {
+        m_publisher.reset();
+        emit idle();
+    }
+}
+
+} // namespace zolb::delivery

@@ -1,0 +1,316 @@
+#include "screens/query/consulta.h"
+
+#include "reference/platecompletion.h"
+#include "screens/query/impresion.h"
+#include "store/datasource.h"
+#include "ui/inputrules.h"
+#include "ui/prompter.h"
+#include "ui/screenhost.h"
+#include "ui/screenlook.h"
+#include "ui/session.h"
+#include "ui/twips.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zolb::screens {
+
+namespace {
+
+const char *const kBulkResetCode = "COMPROBARLOTES";
+
+struct Column {
+    const char *title;
+    int widthTwips;
+};
+const Column kColumns[] = { { "No. ZOLB", 2000 },    { "RAZON SOCIAL", 4500 }, { "FECHA INICIAL", 1500 },
+                            { "PLACA", 1500 },       { "CONDUCTOR 1", 4500 },  { "CONDUCTOR 2", 4500 } };
+
+QToolButton *searchButton(const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    button->setToolTip(QStringLiteral("Buscar"));
+    button->setFocusPolicy(Qt::StrongFocus); // a click takes the focus, so the plate is completed first
+    return button;
+}
+
+} // namespace
+
+Consulta::Consulta(ui::Session &session, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_search(session.database)
+{
+    setObjectName(QStringLiteral("consulta"));
+    setWindowTitle(QStringLiteral("MODULO DE CONSULTAS"));
+    createControls();
+    encabezado();
+    m_dtfecha1->setDate(QDate::currentDate());
+}
+
+void Consulta::createControls()
+{
+    ui::setScreenBackground(this, m_session);
+    auto *layout = new QVBoxLayout(this);
+    QLabel *title = ui::sectionBand(QStringLiteral("MODULO DE CONSULTAS FORMULARIOS IMPRESOS"), this);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+
+    auto *form = new QGridLayout;
+    const char *const labels[] = { "EXTRACTO ZOLB", "EMPRESA", "PLACA", "CONDUCTOR" };
+    for (int i = 0; i < 4; ++i) {
+        m_text1[i] = new QLineEdit(this);
+        m_text1[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
+        ui::KeystrokeRule::apply(m_text1[i]);
+        m_text1[i]->installEventFilter(this);
+        form->addWidget(new QLabel(QLatin1String(labels[i]), this), i * 2, 0);
+        form->addWidget(m_text1[i], i * 2, 1);
+        connect(m_text1[i], &QLineEdit::textChanged, this, &Consulta::revealBulkReset);
+    }
+    auto *command0 = searchButton(QStringLiteral("Command1(0)"), this);
+    auto *command2 = searchButton(QStringLiteral("Command1(2)"), this);
+    form->addWidget(command0, 0, 2);
+    form->addWidget(command2, 4, 2);
+
+    m_list1 = new QListView(this);
+    m_list1->setObjectName(QStringLiteral("List1"));
+    m_list2 = new QListView(this);
+    m_list2->setObjectName(QStringLiteral("List2"));
+    for (QListView *list : { m_list1, m_list2 }) {
+        list->setModel(new QStringListModel(list));
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setUniformItemSizes(true); // a long list opens without measuring every name
+        list->hide();
+        list->setMaximumHeight(120);
+        list->installEventFilter(this);
+    }
+    form->addWidget(m_list1, 3, 1);
+    form->addWidget(m_list2, 7, 1);
+    m_list3 = new QListView(this);
+    m_list3->setObjectName(QStringLiteral("List3"));
+    m_plateList = new QStringListModel(m_list3);
+    m_list3->setModel(m_plateList);
+    m_list3->hide();
+
+    m_dtfecha1 = new QDateEdit(this);
+    m_dtfecha1->setObjectName(QStringLiteral("dtfecha1"));
+    m_dtfecha1->setCalendarPopup(true);
+    m_dtfecha1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    ui::applyDatePickerEnterRule(m_dtfecha1);
+    auto *command4 = searchButton(QStringLiteral("Command1(4)"), this);
+    form->addWidget(new QLabel(QStringLiteral("FECHA DE ELABORACION"), this), 8, 0);
+    form->addWidget(m_dtfecha1, 8, 1);
+    form->addWidget(command4, 8, 2);
+    form->setColumnStretch(1, 1);
+    layout->addLayout(form);
+
+    m_grid = new QTableWidget(0, int(std::size(kColumns)), this);
+    m_grid->setObjectName(QStringLiteral("Grid1"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->verticalHeader()->hide();
+    layout->addWidget(m_grid, 1);
+
+    auto *buttons = new QHBoxLayout;
+    m_command2 = new QPushButton(QStringLiteral("Command2"), this);
+    m_command2->setObjectName(QStringLiteral("Command2"));
+    m_command2->hide();
+    auto *salir = new QPushButton(QStringLiteral("SALIR"), this);
+    salir->setObjectName(QStringLiteral("Command4"));
+    salir->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    buttons->addWidget(m_command2);
+    buttons->addStretch();
+    buttons->addWidget(salir);
+    layout->addLayout(buttons);
+
+    connect(command0, &QToolButton::clicked, this, &Consulta::searchByNumber);
+    connect(command2, &QToolButton::clicked, this, &Consulta::searchByPlate);
+    connect(command4, &QToolButton::clicked, this, &Consulta::searchByDate);
+    connect(m_list1, &QListView::doubleClicked, this, [this](const QModelIndex &name) { chooseCompany(name.data().toString()); });
+    connect(m_list2, &QListView::doubleClicked, this, [this](const QModelIndex &name) { chooseDriver(name.data().toString()); });
+    connect(m_grid, &QTableWidget::cellClicked, this, [this](int row) { openExtract(row); });
+    m_grid->installEventFilter(this); // Enter opens the current row, as a click does
+    connect(m_command2, &QPushButton::clicked, this, &Consulta::resetElaborationDates);
+    connect(salir, &QPushButton::clicked, this, [this] { m_session.screens->closeScreen(ui::ScreenId::Consulta); });
+    // An emptied name box hides its list at once.
+    connect(m_text1[1], &QLineEdit::textChanged, this, [this](const QString &text) { if (text.isEmpty()) m_list1->hide(); });
+    connect(m_text1[3], &QLineEdit::textChanged, this, [this](const QString &text) { if (text.isEmpty()) m_list2->hide(); });
+}
+
+void Consulta::encabezado()
+{
+    QStringList titles;
+    QList<int> widths;
+    for (int c = 0; c < int(std::size(kColumns)); ++c) {
+        titles << QLatin1String(kColumns[c].title);
+        widths << ui::twipsToPixels(kColumns[c].widthTwips, this);
+    }
+    m_grid->setHorizontalHeaderLabels(titles);
+    ui::fitColumns(m_grid, widths);
+}
+
+bool Consulta::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && watched == m_text1[2])
+        fillPlateList();
+    if (event->type() == QEvent::FocusOut && watched == m_text1[2])
+        completePlateBox();
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == m_text1[1] || watched == m_text1[3]) {
+        auto *box = static_cast<QLineEdit *>(watched);
+        QListView *list = box == m_text1[1] ? m_list1 : m_list2;
+        if (key->key() == Qt::Key_Down && list->isVisible()) {
+            list->setFocus();
+            if (!list->currentIndex().isValid() && list->model()->rowCount() > 0)
+                list->setCurrentIndex(list->model()->index(0, 0));
+            return true;
+        }
+        if (!box->text().isEmpty() && !enter) {
+            if (box == m_text1[1])
+                refreshNameList(box, list, QStringLiteral("contratante"), QStringLiteral("razon"));
+            else
+                refreshNameList(box, list, QStringLiteral("conductores"), QStringLiteral("nombre"));
+        } else if (box->text().isEmpty()) {
+            list->hide();
+        }
+    } else if (watched == m_grid && enter) {
+        if (m_grid->currentRow() >= 0)
+            openExtract(m_grid->currentRow());
+        return true;
+    } else if ((watched == m_list1 || watched == m_list2) && enter) {
+        chooseFrom(static_cast<QListView *>(watched));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Consulta::chooseFrom(QListView *list)
+{
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid())
+        return;
+    if (list == m_list1)
+        chooseCompany(current.data().toString());
+    else
+        chooseDriver(current.data().toString());
+}
+
+void Consulta::refreshNameList(QLineEdit *box, QListView *list, const QString &table, const QString &field)
+{
+    const std::optional<QStringList> names = store::columnTexts(
+        m_session.database, store::RecordSource::whereStartsWith(table, field, box->text(), { field }), field);
+    if (!names || names->isEmpty()) {
+        list->hide();
+        return;
+    }
+    static_cast<QStringListModel *>(list->model())->setStringList(*names);
+    list->show();
+}
+
+void Consulta::fillPlateList()
+{
+    m_plateList->setStringList(store::columnTexts(m_session.database,
+                                                  store::RecordSource::wholeTable(QStringLiteral("vehiculos")),
+                                                  QStringLiteral("placa"))
+                                   .value_or(QStringList()));
+}
+
+void Consulta::completePlateBox()
+{
+    m_text1[2]->setText(reference::completePlate(m_plateList->stringList(), m_text1[2]->text()));
+}
+
+void Consulta::showHits(const std::optional<QList<query::ExtractHit>> &hits)
+{
+    m_grid->setRowCount(0);
+    if (hits) {
+        m_grid->setRowCount(int(hits->size()));
+        int row = 0;
+        for (const query::ExtractHit &hit : *hits) {
+            const QString cells[] = { hit.nzolb, hit.contratante, hit.fecha_inicial, hit.placa, hit.nombre_con1, hit.nombre_con2 };
+            for (int c = 0; c < 6; ++c)
+                m_grid->setItem(row, c, new QTableWidgetItem(cells[c]));
+            ++row;
+        }
+    }
+    encabezado();
+}
+
+void Consulta::searchByNumber()
+{
+    showHits(m_search.byNumber(m_text1[0]->text()));
+}
+
+void Consulta::searchByPlate()
+{
+    showHits(m_search.byPlate(m_text1[2]->text()));
+}
+
+void Consulta::searchByDate()
+{
+    showHits(m_search.byElaborationDate(m_dtfecha1->date()));
+}
+
+void Consulta::chooseCompany(const QString &name)
+{
+    m_text1[1]->setText(name);
+    m_list1->hide();
+    showHits(m_search.byContratante(name));
+}
+
+void Consulta::chooseDriver(const QString &name)
+{
+    m_text1[3]->setText(name);
+    m_list2->hide();
+    showHits(m_search.byDriver(name));
+}
+
+void Consulta::revealBulkReset()
+{
+    if (m_text1[0]->text() == QLatin1String(kBulkResetCode))
+        m_command2->show();
+}
+
+void Consulta::resetElaborationDates()
+{
+    if (m_search.resetElaborationDates(QDate::currentDate()))
+        m_session.prompter->message(this, QStringLiteral("REGISTRO COMPLETADO"));
+    m_command2->hide();
+}
+
+void Consulta::openExtract(int row)
+{
+    const QTableWidgetItem *number = m_grid->item(row, 0);
+    if (!number)
+        return;
+    const std::optional<store::ExtractRecord> record = store::readExtract(m_session.database, number->text());
+    if (!record) {
+        m_session.prompter->message(this, QStringLiteral(" Registro no encontrado"), ui::MessageIcon::Information);
+        return;
+    }
+    auto *viewer = m_session.screens->open<Impresion>(ui::ScreenId::Impresion);
+    if (!viewer)
+        return;
+    viewer->load(*record);
+    m_session.screens->replaceScreen(ui::ScreenId::Consulta, ui::ScreenId::Impresion);
+}
+
+} // namespace zolb::screens

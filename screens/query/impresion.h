@@ -1,0 +1,77 @@
+#pragma once
+
+#include "store/extractrecord.h"
+#include "ui/session.h"
+
+#include <QWidget>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QRadioButton;
+class QTableWidget;
+
+namespace zolb::store { class DataSource; }
+namespace zolb::ui { class DrawingRuns; }
+
+namespace zolb::screens {
+
+
+// "CONSULTA ZOLB": one stored extract, loaded by the query screen, to reprint, modify or copy.
+class Impresion : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Impresion(ui::Session &session, QWidget *parent = nullptr);
+
+    // Fills the controls from a stored extract; drivers are packed upwards.
+    void load(const store::ExtractRecord &record);
+    // The extract loaded, with the dates and the association as the controls hold them now (the
+    // only values that can be changed here). Everything else is as stored: the boxes may show a value
+    // otherwise (line breaks, a length past the box's, drivers packed upwards, the route as a reprint
+    // broke it).
+    store::ExtractRecord shown() const;
+
+    // Writes the driver grid's column titles and widths.
+    void encabezado();
+
+    // "IMPRESION": the QR code again (www host), the number on the clipboard, the logos
+    // question, then the reprint run on the printer chosen in the print dialog; always of the
+    // extract shown here.
+    void reprint();
+    // "Modificacion" and "GENERAR NUEVO ZOLB": the extract shown, as it stands, to the issue screen.
+    void handOff(bool modification);
+
+private:
+    // What the operator can change here.
+    struct Choices {
+        QDate start, end;
+        int convenio = 3;
+    };
+    Choices choices() const;
+
+    void createControls();
+    // The acts on the shown extract, in the order they happened.
+    void showHistory();
+    void recordReprint(ui::DrawingRuns &runs);
+
+    ui::Session &m_session;
+    QLabel *m_label2 = nullptr;
+    QLineEdit *m_text1[4] = {};  // index 0 unused, as on the screen
+    QPlainTextEdit *m_route = nullptr;
+    QLineEdit *m_text2[7] = {};
+    QLineEdit *m_text3[6] = {};
+    QDateEdit *m_dtfecha1 = nullptr;
+    QDateEdit *m_dtfecha2 = nullptr;
+    QRadioButton *m_option1[4] = {};
+    QTableWidget *m_grid = nullptr;
+    QListWidget *m_history = nullptr;
+    store::DataSource *m_empresa = nullptr; // Data1: the company the page names
+    store::ExtractRecord m_loaded;
+    Choices m_loadedChoices; // as the controls showed them right after the load
+};
+
+} // namespace zolb::screens

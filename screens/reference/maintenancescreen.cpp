@@ -1,0 +1,1 @@
+#include "screens/reference/maintenancescreen.h"

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "screens/reference/maintenancescreen.h"
+#include "ui/inputrules.h"
+#include "ui/maskeddateedit.h"
+#include "ui/screenhost.h"
+#include "ui/session.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QVector>
+
+#include <optional>
+#include <vector>
+
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+
+namespace zolb::store { class DataSource; }
+
+namespace zolb::screens {
+
+class IssueHandBack;
+class RecordNavigator;
+
+// One row of a maintenance screen: caption, display box Text1(box) and its editing box.
+struct ReferenceField {
+    int box;
+    const char *caption;
+    const char *field;  // stored field
+    const char *bound;  // the name the display box is bound as
+    int maxLength;      // 0: the masked date box MaskEdBox1 is the editing box
+};
+
+// What sets one maintenance screen apart from the others.
+struct ReferenceDesign {
+    ui::ScreenId id;
+    const char *caption;          // window caption
+    const char *header;           // header band
+    const char *navigatorCaption; // caption of Data1
+    const char *table;
+    const char *keyField;
+    const char *keyLabel;         // starts the duplicate-key message
+    std::vector<ReferenceField> fields; // top to bottom, in tab order
+    bool displayBoxesFollowKeystrokeRule;
+    ui::KeystrokeRule::Options dateBoxRule;
+    int keptByNew = -1; // an editing box that "nuevo" leaves alone
+};
+
+// The shared design of the drivers, vehicles and contracting-party screens: browse the whole
+// table, enter a new or changed record, delete, search, and hand a record back to the issue screen.
+class ReferenceScreen : public MaintenanceScreen
+{
+    Q_OBJECT
+
+public:
+    enum class EntryMode { New, Modify };
+
+    ReferenceScreen(ui::Session &session, const ReferenceDesign &design, QWidget *parent = nullptr);
+
+    void NUEVO_Click() override;
+    void serveIssue(IssueHandBack &issue, int keyBox, const QString &key) override;
+    QLineEdit *editingBox(int index) const override;
+    bool isServingIssue() const { return m_issue != nullptr; }
+
+    QLineEdit *displayBox(int index) const { return m_display.value(index); }
+    ui::MaskedDateEdit *dateBox() const { return m_dateBox; }
+    store::DataSource *dataSource() const { return m_data; }
+    EntryMode entryMode() const { return m_mode; }
+    bool isEntering() const { return m_entering; }
+
+protected:
+    // How the screen asks for the search value: nothing when the search does not run.
+    virtual std::optional<QString> askSearchValue() = 0;
+    virtual QString searchField() const = 0;
+    // The shared lookup dialog over one field of this screen's table; nothing when it was ended without a name.
+    std::optional<QString> askByLookup(const QString &field, const QString &caption);
+
+    // Checks before anything is stored; false keeps the screen in entry.
+    virtual bool readyToSave();
+    virtual QVariant storedValue(const ReferenceField &field, const QString &text) const;
+    virtual void afterNew() {}
+
+    virtual void handBackSaved(IssueHandBack &issue) = 0;
+    virtual void handBackCancelled(IssueHandBack &issue) = 0;
+
+    ui::Session &session() const { return m_session; }
+    QString text(const char *field) const;
+
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QGridLayout *createRows(QWidget *panel);
+    QFrame *createNavigation(QWidget *panel);
+    QPushButton *pictureButton(QWidget *parent, const char *name, const QString &tooltip, int icon, const QString &text);
+    void load();
+    void setEntering(bool on);
+
+    void modifica();
+    void elimina();
+    void buscar();
+    void grabar();
+    void cancelar();
+    void salir();
+    void keyTest();
+    // Hands the result to the issue screen, closes this one unless it is closing already, ends the service.
+    void finishServingIssue(bool saved, bool closeThis);
+    void closeThis();
+
+    ui::Session &m_session;
+    const ReferenceDesign &m_design;
+    store::DataSource *m_data;
+    QVector<QLineEdit *> m_display;
+    QVector<QLineEdit *> m_edit;
+    QVector<QLabel *> m_captions;
+    ui::MaskedDateEdit *m_dateBox = nullptr;
+    const ReferenceField *m_dateField = nullptr;
+    QFrame *m_navigation = nullptr;
+    QPushButton *m_grabar = nullptr;
+    QPushButton *m_cancelar = nullptr;
+    RecordNavigator *m_navigator = nullptr;
+    QPixmap m_background;
+    EntryMode m_mode = EntryMode::New;
+    bool m_entering = false;
+    bool m_swallowSave = false;
+    bool m_finishing = false;
+    IssueHandBack *m_issue = nullptr; // while a record is entered for the issue screen
+    QPointer<QObject> m_issueAlive;    // the same screen, to know it is still open
+};
+
+} // namespace zolb::screens

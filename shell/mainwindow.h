@@ -1,0 +1,81 @@
+#pragma once
+
+#include "shell/windowpictures.h"
+#include "ui/screenhost.h"
+#include "ui/session.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+
+#include <functional>
+
+class QMdiArea;
+class QLabel;
+class QMdiSubWindow;
+class QToolBar;
+
+namespace zolb::shell {
+
+// "GENERACION DEL ZOLB": the frame whose toolbar opens each screen as a maximised child window.
+class MainWindow : public QMainWindow, public ui::ScreenHost
+{
+    Q_OBJECT
+
+public:
+    using ScreenFactory = std::function<QWidget *(ui::Session &)>;
+
+    explicit MainWindow(ui::Session &session, QWidget *parent = nullptr);
+    // With its pictures already being read, from the start of the program.
+    MainWindow(ui::Session &session, WindowPictures pictures, QWidget *parent = nullptr);
+    // The program folder's pictures it shows: the workspace's background and the toolbar's icons.
+    static QStringList pictureFiles();
+
+    void registerScreen(ui::ScreenId id, ScreenFactory factory);
+    // Without a database only the screens that need none can be opened.
+    void setDatabaseAvailable(bool available);
+    // The status line's count of documents not yet on the verification site; its link opens their list.
+    void setPublicationsWaiting(int count);
+    QLabel *publicationState() const { return m_publicationState; }
+
+    // The toolbar dispatches on the position alone; separators do nothing.
+    void pressToolbarPosition(int position);
+    QAction *toolbarAction(int position) const { return m_positionActions.value(position); }
+    QToolBar *toolBar() const { return m_toolBar; }
+    QMdiArea *mdiArea() const { return m_mdiArea; }
+
+    QWidget *findScreen(ui::ScreenId id) const override;
+    QWidget *openScreen(ui::ScreenId id) override;
+    QWidget *showScreen(ui::ScreenId id) override;
+    QWidget *showScreenFor(ui::ScreenId id, ui::ScreenId requester) override;
+    QWidget *replaceScreen(ui::ScreenId leaving, ui::ScreenId id) override;
+    void closeScreen(ui::ScreenId id) override;
+
+    static constexpr int kToolbarPositions = 33;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void resizeToDesign();
+    void createWorkspace();
+    void createToolBar();
+    void showPictures(WindowPictures &pictures);
+    int twips(int value) const;
+    void bringToFront(QMdiSubWindow *window);
+    // A screen has closed, its window not yet: the screen it was shown for comes to the front in its place.
+    void screenClosed(ui::ScreenId id, QMdiSubWindow *window);
+
+    ui::Session &m_session;
+    QMdiArea *m_mdiArea = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QLabel *m_publicationState = nullptr;
+    QMap<int, QAction *> m_positionActions;
+    QHash<ui::ScreenId, ScreenFactory> m_factories;
+    QHash<ui::ScreenId, QPointer<QMdiSubWindow>> m_openScreens;
+    QHash<ui::ScreenId, ui::ScreenId> m_requesters; // of the open screens shown for another
+    bool m_closingAll = false;
+};
+
+} // namespace zolb::shell
