@@ -22,7 +22,7 @@ using namespace zolb::document;
 document::datos_extracto fullPage()
 {
     document::datos_extracto d;
-    d.numextracto = QStringLiteral("568000123202401230007");
+    d.nzolb = QStringLiteral("568000123202401230007");
     d.razon = QStringLiteral("TRANSPORTES LA SABANA SAS");
     d.nit = QStringLiteral("900123456-7");
     d.numcontrato = QStringLiteral("0123");
@@ -41,8 +41,8 @@ document::datos_extracto fullPage()
     d.num_int = QStringLiteral("045");
     d.num_top = QStringLiteral("123456");
     for (int k = 0; k < 3; ++k)
-        d.conductores.append({ QString::number(80000000 + k), QStringLiteral("CONDUCTOR NUMERO %1").arg(k + 1),
-                               QString::number(1000 + k), QStringLiteral("31/12/2026") });
+        d.conductores[k] = { QString::number(80000000 + k), QStringLiteral("CONDUCTOR NUMERO %1").arg(k + 1),
+                             QString::number(1000 + k), QStringLiteral("31/12/2026") };
     d.nom_resp = QStringLiteral("MARIA RUIZ");
     d.ced_resp = QStringLiteral("52000111");
     d.dir_resp = QStringLiteral("CALLE 10 # 5-20");
@@ -63,7 +63,7 @@ const QString kHost = QStringLiteral("verifica.transportes-prueba.co");
 // code reads back as its address.
 void expectWhole(const document::DocumentCheck &check, const QString &file, const document::datos_extracto &datos, const QString &what)
 {
-    const document::DocumentCheckResult result = check.check(file, datos.numextracto, document::verificationAddress(kHost, datos.numextracto));
+    const document::DocumentCheckResult result = check.check(file, datos.nzolb, document::verificationAddress(kHost, datos.nzolb));
     expect(result.ok(), what + QStringLiteral(": ") + result.detail);
 }
 
@@ -75,10 +75,10 @@ Register outputSection("output", [] {
     base::InstallationSettings settings = base::InstallationSettings::defaults();
     settings.verificationHost = kHost;
     document::datos_extracto datos = fullPage();
-    datos.qrCode = document::QrCode::render(document::verificationAddress(kHost, datos.numextracto).toUtf8());
+    datos.qrCode = document::QrCode::render(document::verificationAddress(kHost, datos.nzolb).toUtf8());
     const document::DocumentCheck check;
 
-    document::PdfPrinter issue(dir.path(), [&datos] { return datos.numextracto; });
+    document::PdfPrinter issue(dir.path(), [&datos] { return datos.nzolb; });
     std::vector<double> sizes;
     report(QStringLiteral("issue-time page with its images into a PDF file"), timeMs(21, [&] {
         expect(document::drawExtractPage(issue, datos, document::PageKind::IssueTime, dir.path(), settings).ok && issue.endDocument(),
@@ -98,7 +98,7 @@ Register outputSection("output", [] {
     report(QStringLiteral("issue-time page: processor time"), spreadOf(cpu), QStringLiteral("ms"), 8);
 
     datos.logos = true;
-    document::PdfPrinter reprint(dir.path(), [&datos] { return datos.numextracto; });
+    document::PdfPrinter reprint(dir.path(), [&datos] { return datos.nzolb; });
     sizes.clear();
     report(QStringLiteral("100 reprint copies to PDF, one document each"), timeMs(3, [&] {
         for (int copy = 0; copy < 100; ++copy) {

@@ -10,7 +10,7 @@
 #include "document/verification.h"
 #include "screens/issue/driversgrid.h"
 #include "screens/issue/expedicion.h"
-#include "screens/issue/extractsave.h"
+#include "screens/issue/saveblock.h"
 #include "store/database.h"
 #include "store/extractrecord.h"
 #include "store/serverdatabase.h"
@@ -124,9 +124,9 @@ SaveFigures timeSaves(ui::Session &session, int runs, bool checked,
     screen.resize(1280, 800);
     screen.show();
     QCoreApplication::processEvents();
-    auto *save = screen.findChild<screens::ExtractSave *>();
+    auto *save = screen.findChild<screens::SaveBlock *>();
     expect(save, QStringLiteral("the issue screen's save"));
-    save->setDocumentChecked(checked);
+    save->issuer().setDocumentChecked(checked);
     const screens::ExpedicionControls &c = screen.controls();
     std::vector<double> saves, pages;
     PaintWatch painted(&screen);
@@ -141,7 +141,7 @@ SaveFigures timeSaves(ui::Session &session, int runs, bool checked,
         c.saveButton->click();
         painted.settle(); // the focus move and the repaint the reset queued
         saves.push_back(timer.nsecsElapsed() / 1e6);
-        pages.push_back(save->lastPageMs());
+        pages.push_back(save->issuer().lastPageMs());
 
         expect(store::readExtract(session.database, shown).has_value(),
                QStringLiteral("save %1 stored the extract %2 that the screen showed").arg(run).arg(shown));

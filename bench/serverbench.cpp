@@ -1,7 +1,7 @@
 #include "bench/serverbench.h"
 
 #include "bench/harness.h"
-#include "issue/extractsaver.h"
+#include "issue/extractstore.h"
 #include "issue/numbering.h"
 #include "store/migration.h"
 #include "store/serverdatabase.h"
@@ -36,7 +36,7 @@ test::PgServer *server()
 }
 
 // Number of tries the issue screen gives a save before it refuses it.
-constexpr int kTries = issue::ExtractSaver::kNumberAttempts;
+constexpr int kTries = issue::ExtractStore::kNumberAttempts;
 
 // The shared sample extract under another number, made today.
 store::ExtractRecord extract(const QString &nzolb)
@@ -102,7 +102,7 @@ int saveAsOneComputer(const QString &ruta, int saves)
 {
     if (!store::openConfiguredDatabase(ruta, QStringLiteral("computer")).usable())
         return 2;
-    issue::ExtractSaver saver(store::Database(QStringLiteral("computer")));
+    issue::ExtractStore saver(store::Database(QStringLiteral("computer")));
     int saved = 0, refused = 0;
     for (int i = 0; i < saves; ++i) {
         bool done = false;
@@ -113,8 +113,8 @@ int saveAsOneComputer(const QString &ruta, int saves)
             const QString consecutivo = issue::consecutiveAfter(issue::counterValue(*counter).value_or(0));
             const auto outcome
                 = saver.storeNew(extract(QStringLiteral("208003414202400120") + consecutivo), *counter, consecutivo);
-            done = outcome == issue::ExtractSaver::Outcome::Saved;
-            if (outcome == issue::ExtractSaver::Outcome::Failed)
+            done = outcome == issue::ExtractStore::Outcome::Saved;
+            if (outcome == issue::ExtractStore::Outcome::Failed)
                 break;
         }
         (done ? saved : refused) += 1;

@@ -51,11 +51,11 @@ bool ExtractDocument::begin(const document::DatosExtracto &page, const QString &
     discard();
     m_message.clear();
     m_defective = false;
-    m_path = documentPath(m_ruta, page.numextracto);
+    m_path = documentPath(m_ruta, page.nzolb);
     // A document that cannot be read back is never stored as checked.
     if (m_checked && !m_check.unavailable().isEmpty())
         return fail(QStringLiteral("El documento del extracto %1 no se puede revisar en este equipo. %2")
-                        .arg(page.numextracto, m_check.unavailable()));
+                        .arg(page.nzolb, m_check.unavailable()));
     QElapsedTimer drawing;
     drawing.start();
     m_pdf = std::make_unique<document::ScratchPdf>(m_path);
@@ -84,7 +84,7 @@ bool ExtractDocument::begin(const document::DatosExtracto &page, const QString &
         QString problem;
         bytes = m_signer->sign(bytes, &problem);
         if (bytes.isEmpty())
-            return fail(QStringLiteral("No se pudo firmar el documento del extracto %1: %2").arg(page.numextracto, problem));
+            return fail(QStringLiteral("No se pudo firmar el documento del extracto %1: %2").arg(page.nzolb, problem));
         if (!m_pdf->replaceContents(bytes))
             return fail(m_pdf->errorString());
     }
@@ -92,7 +92,7 @@ bool ExtractDocument::begin(const document::DatosExtracto &page, const QString &
     m_sha256 = bytes.isEmpty() ? QString() : QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     if (m_sha256.isEmpty())
         return fail(QStringLiteral("No se pudo leer el documento PDF del extracto %1 para registrar su huella.")
-                        .arg(page.numextracto));
+                        .arg(page.nzolb));
     // The write-through waits on the disk and the code's half of the check on the processor: side
     // by side, and beside whatever the caller prepares meanwhile; the page's half is the caller's own,
     // in complete(), on a processor of its own by then.

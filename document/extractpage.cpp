@@ -102,8 +102,8 @@ PagePlan::PagePlan(const datos_extracto &datos, PageKind kind, const base::Insta
         return cell(x, frameTop + 1, right, frameTop + 0.5, frameTop + 5.5, rowFamily, 10);
     };
 
-    add(QStringLiteral("numextracto"), QStringLiteral("El número del extracto"), false, datos.numextracto,
-        cell(titleX(97, datos.numextracto), 62, 199, 62, 68.5, titleFamily, titlePoints));
+    add(QStringLiteral("numextracto"), QStringLiteral("El número del extracto"), false, datos.nzolb,
+        cell(titleX(97, datos.nzolb), 62, 199, 62, 68.5, titleFamily, titlePoints));
     add(QStringLiteral("razon"), QStringLiteral("La RAZON SOCIAL de la empresa"), true,
         QStringLiteral("RAZON SOCIAL : ") + datos.razon, row(20, 69, 139));
     add(QStringLiteral("nit"), QStringLiteral("El NIT de la empresa"), false, QStringLiteral("NIT : ") + datos.nit,
@@ -148,18 +148,18 @@ PagePlan::PagePlan(const datos_extracto &datos, PageKind kind, const base::Insta
         return cell(x, a + 3, right, a + 3, a + 8.5, family, points);
     };
     double a = 196;
-    const qsizetype rows = std::min<qsizetype>(datos.conductores.size(), 3);
-    for (qsizetype k = 0; k < rows; ++k, a += 11) {
-        const ConductorPagina &c = datos.conductores.at(k);
+    const QList<store::DriverGroup> drivers = datos.drivers();
+    for (qsizetype k = 0; k < drivers.size(); ++k, a += 11) {
+        const store::DriverGroup &c = drivers.at(k);
         const QString n = QString::number(k + 1);
-        add(QStringLiteral("nombre_con") + n, QStringLiteral("El nombre del conductor ") + n, false, c.nombre_con,
+        add(QStringLiteral("nombre_con") + n, QStringLiteral("El nombre del conductor ") + n, false, c.nombre,
             person(36, a, 104, kVerdana, 10), false);
-        add(QStringLiteral("conductor") + n, QStringLiteral("La cédula del conductor ") + n, true, c.conductor,
+        add(QStringLiteral("conductor") + n, QStringLiteral("La cédula del conductor ") + n, true, c.cedula,
             person(106, a, 139, kVerdana, 10), false);
         add(QStringLiteral("licencia_con") + n, QStringLiteral("La licencia del conductor ") + n, true,
-            c.licencia_con, person(141, a, 174, kVerdana, 10), false);
+            c.licencia, person(141, a, 174, kVerdana, 10), false);
         add(QStringLiteral("vigencia_con") + n, QStringLiteral("La vigencia de la licencia del conductor ") + n, true,
-            c.vigencia_con, person(176, a, 199, kVerdana, 10));
+            c.vigencia, person(176, a, 199, kVerdana, 10));
     }
     add(QStringLiteral("nom_resp"), QStringLiteral("El nombre del responsable"), false, datos.nom_resp,
         person(36, a, 104, kArial, 10), false);
@@ -453,7 +453,7 @@ void drawRowFrame(Drawing &d, double a, const QString &label1, const QString &la
 double drawPeople(Drawing &d, const datos_extracto &datos, const PagePlan &plan)
 {
     double a = 196;
-    const qsizetype rows = std::min<qsizetype>(datos.conductores.size(), 3);
+    const qsizetype rows = datos.drivers().size();
     for (qsizetype k = 0; k < rows && d.ok(); ++k) {
         const QString n = QString::number(k + 1);
         drawRowFrame(d, a, QStringLiteral("DATOS DEL"), QStringLiteral("CONDUCTOR"),

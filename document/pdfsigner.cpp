@@ -247,4 +247,25 @@ SignatureState readSignature(const QString &pdfPath)
     return state;
 }
 
+const PdfSigner *SignerCache::open(const QString &certificateFile,
+                                   const std::function<std::optional<QString>()> &password, QString *problem)
+{
+    problem->clear();
+    if (m_signer && m_signer->path() == certificateFile) {
+        *problem = m_signer->validityProblem();
+        return problem->isEmpty() ? m_signer.get() : nullptr;
+    }
+    const std::optional<QString> given = password();
+    if (!given)
+        return nullptr;
+    std::unique_ptr<PdfSigner> opened = PdfSigner::load(certificateFile, *given, problem);
+    if (!opened) {
+        if (problem->isEmpty())
+            *problem = QStringLiteral("No se pudo abrir el certificado de firma %1.").arg(certificateFile);
+        return nullptr;
+    }
+    m_signer = std::move(opened);
+    return m_signer.get();
+}
+
 } // namespace zolb::document

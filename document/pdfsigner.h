@@ -4,7 +4,9 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace zolb::document {
 
@@ -38,6 +40,22 @@ private:
     QString m_path;
     QString m_holder;
     QDate m_expires;
+};
+
+// The office's certificate opened once per run: the first document that is signed opens it with the
+// password its caller finds, later ones take it as it is while it stays valid. The session owns one
+// for the whole run; nothing else of a save is kept in it.
+class SignerCache
+{
+public:
+    // The signer of certificateFile. password() is asked only when it is not open yet; nothing from it
+    // (declined) gives nothing with *problem empty. Nothing with *problem, in Spanish, when the file
+    // cannot be opened with it or the certificate is not valid today.
+    const PdfSigner *open(const QString &certificateFile, const std::function<std::optional<QString>()> &password,
+                          QString *problem);
+
+private:
+    std::unique_ptr<PdfSigner> m_signer;
 };
 
 // What a PDF's signature says, as an independent reader (poppler) checks it.

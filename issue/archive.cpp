@@ -1,5 +1,6 @@
 #include "issue/archive.h"
 
+#include "delivery/publicationservice.h"
 #include "document/documentcheck.h"
 #include "document/documentsettings.h"
 #include "document/extractdocument.h"
@@ -7,8 +8,9 @@
 #include "document/pdfsigner.h"
 #include "document/qrrun.h"
 #include "document/scratchpdf.h"
+#include "issue/company.h"
+#include "issue/documentmaker.h"
 #include "issue/numbering.h"
-#include "issue/pagevalues.h"
 #include "store/actlog.h"
 #include "store/pendingdocuments.h"
 
@@ -20,25 +22,6 @@
 namespace zolb::issue {
 
 namespace {
-
-Company storedCompany(const store::Database &database)
-{
-    QSqlQuery query(database.connection());
-    if (query.exec(QStringLiteral("SELECT razon, nit FROM empresa ORDER BY rowid LIMIT 1")) && query.next())
-        return { query.value(0).toString(), query.value(1).toString() };
-    return {};
-}
-
-QString storedContractNumber(const store::Database &database, const store::ExtractRecord &record)
-{
-    const QString fromNumber = contractNumberOf(record.nzolb);
-    if (!fromNumber.isEmpty())
-        return fromNumber;
-    QSqlQuery query(database.connection());
-    query.prepare(QStringLiteral("SELECT contrato FROM contratante WHERE nit = ? ORDER BY rowid LIMIT 1"));
-    query.addBindValue(record.nit_ct);
-    return query.exec() && query.next() ? query.value(0).toString() : QString();
-}
 
 QStringList storedNumbers(const store::Database &database, bool *failed)
 {
@@ -169,14 +152,9 @@ private:
 
 } // namespace
 
-document::DatosExtracto storedExtractPage(const store::Database &database, const store::ExtractRecord &record)
-{
-    return pageValues(record, storedCompany(database), storedContractNumber(database, record));
-}
-
 bool remakeDocument(const store::Database &database, const QString &ruta,
                     const base::InstallationSettings &settings, const QString &nzolb, QString *problem,
-                    const QString &why)
+                    const QString &why, delivery::PublicationService *publication)
 {
     const std::optional<store::ExtractRecord> record = store::readExtract(database, nzolb);
     if (!record) {
@@ -187,14 +165,11 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
         *problem = QStringLiteral("su número no es de 21 dígitos, su código QR no puede llevar a su documento");
         return false;
     }
-    const document::QrResult qr = document::QrRun(ruta, settings).run(nzolb, document::QrHost::Save);
-    if (!qr) {
-        *problem = qr.message;
+    const std::optional<Company> company = readCompany(database);
+    if (!company) {
+        *problem = QStringLiteral("no hay datos de la empresa que el documento nombra (tabla empresa)");
         return false;
     }
-    document::DatosExtracto page = storedExtractPage(database, *record);
-    page.qrCode = qr.image;
-    document::ExtractDocument document(ruta, settings);
     // Nobody is asked here: an unattended run takes the certificate's password from the environment.
     std::unique_ptr<document::PdfSigner> signer;
     if (!settings.certificateFile.isEmpty()) {
@@ -204,27 +179,27 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
             return false;
         }
         signer = document::PdfSigner::load(settings.certificateFile,
-                                         qEnvironmentVariable(base::kCertificatePasswordVariable), problem);
+                                           qEnvironmentVariable(base::kCertificatePasswordVariable), problem);
         if (!signer)
             return false;
-        document.setSigner(signer.get());
     }
-    document.followRecordOf(database);
-    if (!document.prepare(page, qr.address)) {
-        *problem = document.message();
+    DocumentMaker maker(database, ruta, settings);
+    maker.setSigner(signer.get());
+    if (!maker.begin(*record, *company) || !maker.finish()) {
+        *problem = maker.message();
         return false;
     }
     // Recorded before the rename: a document in place always has its act.
     QSqlDatabase db = database.connection();
     QSqlError error;
-    if (!store::recordAct(db, store::ActKind::Publication, nzolb, store::publicationDetail(why), document.sha256(),
-                          &error)) {
-        document.discard();
+    if (!store::recordAct(db, store::ActKind::Publication, nzolb, store::publicationDetail(why),
+                          maker.document().sha256(), &error)) {
+        maker.discard();
         *problem = QStringLiteral("no se pudo anotar el documento en el registro de actos: %1").arg(error.text());
         return false;
     }
-    if (!document.place()) {
-        *problem = document.message();
+    if (!maker.place(publication)) {
+        *problem = maker.message();
         return false;
     }
     store::clearDocumentPending(database.connection(), nzolb);
@@ -232,13 +207,14 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
 }
 
 RemakeReport remakePendingDocuments(const store::Database &database, const QString &ruta,
-                                    const base::InstallationSettings &settings)
+                                    const base::InstallationSettings &settings,
+                                    delivery::PublicationService *publication)
 {
     RemakeReport report;
     for (const QString &nzolb : store::pendingDocuments(database.connection())) {
         QString problem;
         if (remakeDocument(database, ruta, settings, nzolb, &problem,
-                           QStringLiteral("documento pendiente de un guardado interrumpido")))
+                           QStringLiteral("documento pendiente de un guardado interrumpido"), publication))
             report.made.append(nzolb);
         else
             report.failures.append(QStringLiteral("%1: %2").arg(nzolb, problem));
@@ -246,13 +222,16 @@ RemakeReport remakePendingDocuments(const store::Database &database, const QStri
     return report;
 }
 
-QString remakeDocumentsAtStart(const store::Database &database, const QString &ruta)
+QString remakeDocumentsAtStart(const store::Database &database, const QString &ruta,
+                               delivery::PublicationService *publication)
 {
     document::removeAbandonedScratchFiles(QDir(ruta).filePath(document::kPdfFolder));
     qsizetype pending = 0;
     for (const QString &nzolb : store::pendingDocuments(database.connection())) {
         if (!documentInPlace(database, ruta, nzolb) || !store::clearDocumentPending(database.connection(), nzolb))
             ++pending;
+        else if (publication) // placed by a program that may have stopped before it was queued
+            publication->publish(nzolb);
     }
     if (pending == 0)
         return {};
@@ -261,7 +240,7 @@ QString remakeDocumentsAtStart(const store::Database &database, const QString &r
         return QStringLiteral("Hay %1 extractos guardados sin su documento PDF, y no se pueden hacer ahora:\n%2")
             .arg(pending)
             .arg(settings.problem);
-    const RemakeReport report = remakePendingDocuments(database, ruta, *settings.settings);
+    const RemakeReport report = remakePendingDocuments(database, ruta, *settings.settings, publication);
     if (report.failures.isEmpty())
         return {};
     return QStringLiteral("No se pudo hacer el documento PDF de %1 extractos guardados:\n%2\n"

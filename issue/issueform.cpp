@@ -1,6 +1,11 @@
 #include "issue/issueform.h"
 
+#include "store/extractcolumns.h"
+
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <iterator>
 
 namespace zolb::issue {
 
@@ -12,52 +17,24 @@ bool isBlankMask(const QString &text)
     return promptOnly.match(text).hasMatch();
 }
 
-// A stored value and the box it is read from.
-template<typename Value>
-struct FromBox {
-    Value IssueForm::*box;
-    Value store::ExtractRecord::*field;
-};
-const FromBox<QString> kTextFields[] = {
-    { &IssueForm::razon, &store::ExtractRecord::contratante },
-    { &IssueForm::convenioCon, &store::ExtractRecord::convenio_con },
-    { &IssueForm::nit, &store::ExtractRecord::nit_ct },
-    { &IssueForm::destino, &store::ExtractRecord::destino_ct },
-    { &IssueForm::placa, &store::ExtractRecord::placa },
-    { &IssueForm::modelo, &store::ExtractRecord::modelo },
-    { &IssueForm::marca, &store::ExtractRecord::marca },
-    { &IssueForm::clase, &store::ExtractRecord::clase },
-    { &IssueForm::numInt, &store::ExtractRecord::num_int },
-    { &IssueForm::numTop, &store::ExtractRecord::num_top },
-    { &IssueForm::nomResp, &store::ExtractRecord::nom_resp },
-    { &IssueForm::cedResp, &store::ExtractRecord::ced_resp },
-    { &IssueForm::telResp, &store::ExtractRecord::tel_resp },
-    { &IssueForm::dirResp, &store::ExtractRecord::dir_resp },
-};
-const FromBox<QDate> kDateFields[] = {
-    { &IssueForm::fechaInicial, &store::ExtractRecord::fecha_inicial },
-    { &IssueForm::fechaFinal, &store::ExtractRecord::fecha_final },
-};
-
-template<typename Value, std::size_t N>
-void keepUntouched(const FromBox<Value> (&fields)[N], const IssueForm &form, const HandedExtract &handed,
-                   store::ExtractRecord &record)
+// The columns whose boxes hand their value straight to the row; the save sets the others itself.
+bool fromItsOwnBox(const store::ExtractColumn &column)
 {
-    for (const FromBox<Value> &f : fields) {
-        if (form.*f.box == handed.shown.*f.box)
-            record.*f.field = handed.stored.*f.field;
-    }
+    static const QLatin1String kSavesOwn[] = { QLatin1String("nzolb"), QLatin1String("fecha_elab"),
+                                               QLatin1String("objeto_ct") };
+    return column.kind != store::ExtractColumnKind::Driver
+        && std::find(std::begin(kSavesOwn), std::end(kSavesOwn), QLatin1String(column.name)) == std::end(kSavesOwn);
 }
 
 // The values the operator did not touch, as they were stored.
 void keepUntouched(const IssueForm &form, const HandedExtract &handed, store::ExtractRecord &record)
 {
-    keepUntouched(kTextFields, form, handed, record);
-    keepUntouched(kDateFields, form, handed, record);
+    for (const store::ExtractColumn &column : store::extractColumns()) {
+        if (fromItsOwnBox(column) && column.same(form.values, handed.shown.values))
+            column.copy(handed.stored, record);
+    }
     if (form.objeto == handed.shown.objeto && form.tipoServicio == handed.shown.tipoServicio)
         record.objeto_ct = handed.stored.objeto_ct;
-    if (form.convenio == handed.shown.convenio)
-        record.convenio = handed.stored.convenio;
     if (form.conductores == handed.shown.conductores)
         record.conductores = handed.stored.conductores;
 }
@@ -66,14 +43,15 @@ void keepUntouched(const IssueForm &form, const HandedExtract &handed, store::Ex
 
 QString firstMissingBox(const IssueForm &form)
 {
+    const store::ExtractRecord &v = form.values;
     const struct {
         const QString &text;
         const char *box;
     } required[] = {
-        { form.consecutivo, "Text1(0)" }, { form.objeto, "Text1(1)" }, { form.destino, "Text1(2)" },
-        { form.nit, "Text2(0)" },         { form.razon, "Text2(1)" },  { form.contrato, "Text2(2)" },
-        { form.placa, "Text3(0)" },       { form.modelo, "Text3(1)" }, { form.marca, "Text3(2)" },
-        { form.numInt, "Text3(3)" },      { form.numTop, "Text3(4)" }, { form.clase, "Text3(5)" },
+        { form.consecutivo, "Text1(0)" }, { form.objeto, "Text1(1)" }, { v.destino_ct, "Text1(2)" },
+        { v.nit_ct, "Text2(0)" },         { v.contratante, "Text2(1)" }, { form.contrato, "Text2(2)" },
+        { v.placa, "Text3(0)" },          { v.modelo, "Text3(1)" },    { v.marca, "Text3(2)" },
+        { v.num_int, "Text3(3)" },        { v.num_top, "Text3(4)" },   { v.clase, "Text3(5)" },
     };
     for (const auto &r : required) {
         if (r.text.isEmpty())
@@ -106,29 +84,18 @@ QString objetoContrato(const IssueForm &form)
     return form.objeto + QLatin1Char(' ') + form.tipoServicio;
 }
 
-store::ExtractRecord extractRecord(const IssueForm &form, const QDate &elaborated, const HandedExtract *handed)
+store::ExtractRecord extractRecord(const IssueForm &form, const QString &number, const QDate &elaborated,
+                                   const HandedExtract *handed)
 {
     store::ExtractRecord r;
+    for (const store::ExtractColumn &column : store::extractColumns()) {
+        if (fromItsOwnBox(column))
+            column.copy(form.values, r);
+    }
+    r.nzolb = number.trimmed();
     r.fecha_elab = elaborated;
-    r.nzolb = form.numero.trimmed();
-    r.contratante = form.razon;
-    r.convenio_con = form.convenioCon;
-    r.nit_ct = form.nit;
     r.objeto_ct = objetoContrato(form);
-    r.destino_ct = form.destino;
-    r.fecha_inicial = form.fechaInicial;
-    r.fecha_final = form.fechaFinal;
-    r.placa = form.placa;
-    r.modelo = form.modelo;
-    r.marca = form.marca;
-    r.clase = form.clase;
-    r.num_int = form.numInt;
-    r.num_top = form.numTop;
-    r.nom_resp = form.nomResp;
-    r.ced_resp = form.cedResp;
-    r.tel_resp = form.telResp;
-    r.dir_resp = form.dirResp;
-    r.convenio = form.convenio >= 0 && form.convenio <= 2 ? form.convenio : 3;
+    r.convenio = form.values.convenio >= 0 && form.values.convenio <= 2 ? form.values.convenio : 3;
     for (int k = 0; k < 3 && k < form.conductores.size(); ++k)
         r.conductores[k] = form.conductores[k];
     if (handed)

@@ -10,19 +10,17 @@ namespace zolb::issue {
 
 // What the issue screen holds when "GRABAR" is pressed, read off its controls.
 struct IssueForm {
-    QString consecutivo;  // Text1(0)
-    QString numero;       // Label2
+    // The stored columns that a box of their own gives, as the boxes give them: the party (Text2(0),
+    // Text2(1), Text2(3) to Text2(6)), the route (Text1(2), line breaks as stored), the association
+    // (Option1, "CON:" Text1(3)), the dates (dtfecha1, dtfecha2) and the vehicle (Text3(0) to
+    // Text3(5)). The number, the day of elaboration, the object and the drivers are the save's own.
+    store::ExtractRecord values;
     QString objeto;       // Text1(1)
     QString tipoServicio; // Combo1
-    QString destino;      // Text1(2)
-    QDate fechaInicial;   // dtfecha1
-    QDate fechaFinal;     // dtfecha2
-    int convenio = 3;     // Option1(0..3): Convenio, Consorcio, U. Temporal, Ninguno
-    QString convenioCon;  // Text1(3)
-    QString nit, razon, contrato;                 // Text2(0..2)
-    QString nomResp, cedResp, dirResp, telResp;   // Text2(3..6)
-    QString placa, modelo, marca, numInt, numTop, clase; // Text3(0..5)
-    QList<store::DriverGroup> conductores;        // grid1 rows 1..3
+    QList<store::DriverGroup> conductores; // grid1 rows 1..3
+    QString consecutivo;  // Text1(0)
+    QString contrato;     // Text2(2): the party's contract number, which a new extract's number takes
+    QString contractYear; // Text4(3)
 };
 
 // The control name of the first required box that is empty, in the order of the screen; empty when
@@ -46,9 +44,10 @@ struct HandedExtract {
     IssueForm shown;
 };
 
-// The row the save writes for this form, elaborated on the given day. With a handed extract, every
-// value whose boxes the operator left as they were is the stored one, byte for byte.
-store::ExtractRecord extractRecord(const IssueForm &form, const QDate &elaborated,
+// The row the save writes for this form under the number settled for it, elaborated on the given
+// day. With a handed extract, every value whose boxes the operator left as they were is the stored
+// one, byte for byte.
+store::ExtractRecord extractRecord(const IssueForm &form, const QString &number, const QDate &elaborated,
                                    const HandedExtract *handed = nullptr);
 
 } // namespace zolb::issue

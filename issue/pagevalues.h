@@ -1,19 +1,13 @@
 #pragma once
 
 #include "document/datosextracto.h"
+#include "issue/company.h"
 #include "store/extractrecord.h"
 
 namespace zolb::issue {
 
-// The issuing company as the page names it.
-struct Company {
-    QString razon;
-    QString nit;
-};
-
-// The page record of an extract: its stored values, the company, and the contract number
-// the printing screen shows.
-document::DatosExtracto pageValues(const store::ExtractRecord &record, const Company &company,
-                                 const QString &contractNumber);
+// The page of an extract: its row, the company, and the contract number inside its number. One rule
+// for the document a save makes, the one made again from the stored row, and a reprint.
+document::DatosExtracto pageValues(const store::ExtractRecord &record, const Company &company);
 
 } // namespace zolb::issue

@@ -7,7 +7,6 @@
 #include "shell/commandline.h"
 #include "shell/mainwindow.h"
 #include "shell/screencatalog.h"
-#include "store/pendingdocuments.h"
 #include "store/serverdatabase.h"
 #include "ui/prompter.h"
 #include "ui/screenlook.h"
@@ -156,16 +155,11 @@ int main(int argc, char *argv[])
             window.setPublicationsWaiting(publication->waitingCount());
         }
         if (opened.status == zolb::store::OpenStatus::Opened) {
-            const QStringList unmade = zolb::store::pendingDocuments(session.database.connection());
-            const QString documents = zolb::issue::remakeDocumentsAtStart(session.database, session.ruta);
+            // Documents made only now were never published: each is queued once in its place.
+            const QString documents =
+                zolb::issue::remakeDocumentsAtStart(session.database, session.ruta, publication.get());
             if (!documents.isEmpty())
                 prompter.message(&window, documents, zolb::ui::MessageIcon::Warning);
-            // Documents made only now were never published.
-            const QStringList stillUnmade = zolb::store::pendingDocuments(session.database.connection());
-            for (const QString &number : unmade) {
-                if (!stillUnmade.contains(number) && publication)
-                    publication->publish(number);
-            }
         }
         if (publication)
             publication->start();

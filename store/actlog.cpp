@@ -1,6 +1,7 @@
 #include "store/actlog.h"
 
 #include "store/dialect.h"
+#include "store/extractcolumns.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -44,51 +45,18 @@ const KindName kKinds[] = {
 
 const QString kColumns = QStringLiteral("seq, nzolb, acto, momento, usuario, equipo, detalle, sha256_pdf, hash_anterior, hash");
 
-// The fields of an extract by the captions the issue screen shows them under; the drivers' by
-// the headers of its grid.
-struct FieldCaption {
-    const char *column;
-    const char *caption;
-};
-const FieldCaption kFieldCaptions[] = {
-    { "fecha_elab", "FECHA DE ELABORACION" },
-    { "nzolb", "EXTRACTO No." },
-    { "objeto_ct", "OBJETO CONTRATO" },
-    { "destino_ct", "ORIGEN - DESTINO DESCRIPCION RECORRIDO" },
-    { "fecha_inicial", "FECHA INICIAL DEL CONTRATO" },
-    { "fecha_final", "FECHA FINAL DEL CONTRATO" },
-    { "convenio", "Convenio, Consorcio, U. Temporal o Ninguno" },
-    { "convenio_con", "CON" },
-    { "nit_ct", "NIT / CC" },
-    { "contratante", "RAZON SOCIAL" },
-    { "nom_resp", "NOMBRE (Responsable Contratante)" },
-    { "ced_resp", "CEDULA (Responsable Contratante)" },
-    { "dir_resp", "DIRECCION (Responsable Contratante)" },
-    { "tel_resp", "TELEFONOS (Responsable Contratante)" },
-    { "placa", "PLACA" },
-    { "modelo", "MODELO" },
-    { "marca", "MARCA" },
-    { "num_int", "NUM. INTERNO" },
-    { "num_top", "NUM. TARJETA DE OPERACION" },
-    { "clase", "CLASE" },
-};
-const FieldCaption kDriverCaptions[] = {
-    { "conductor", "CEDULA" },
-    { "nombre_con", "NOMBRE" },
-    { "licencia_con", "LICENCIA" },
-    { "vigencia_con", "VIGENCIA" },
-};
 const char *const kAssociations[] = { "Convenio", "Consorcio", "U. Temporal", "Ninguno" };
 
 // A stored value as the screen shows it: dates day first, the association by its option's name.
 QString shownValue(const QString &column, const QString &value)
 {
-    if (column.startsWith(QLatin1String("fecha_"))) {
+    const ExtractColumn *field = extractColumn(column);
+    if (field && field->kind == ExtractColumnKind::Date) {
         const QDate date = QDate::fromString(value, Qt::ISODate);
         if (date.isValid())
             return date.toString(QStringLiteral("dd/MM/yyyy"));
     }
-    if (column == QLatin1String("convenio")) {
+    if (field && field->kind == ExtractColumnKind::Association) {
         bool number = false;
         const int option = value.toInt(&number);
         if (number && option >= 0 && option < int(std::size(kAssociations)))
@@ -550,18 +518,8 @@ QString publicationDetail(const QString &why)
 
 QString fieldCaption(const QString &column)
 {
-    for (const FieldCaption &field : kFieldCaptions) {
-        if (column == QLatin1String(field.column))
-            return QString::fromUtf8(field.caption);
-    }
-    for (const FieldCaption &field : kDriverCaptions) {
-        const QLatin1String prefix(field.column);
-        bool number = false;
-        const int driver = column.startsWith(prefix) ? column.mid(prefix.size()).toInt(&number) : 0;
-        if (number && driver > 0)
-            return QStringLiteral("%1 del conductor %2").arg(QString::fromUtf8(field.caption)).arg(driver);
-    }
-    return column;
+    const ExtractColumn *field = extractColumn(column);
+    return field ? field->shownCaption() : column;
 }
 
 QString describeDetail(const ActEntry &entry)

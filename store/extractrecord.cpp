@@ -1,7 +1,7 @@
 #include "store/extractrecord.h"
 
 #include "store/dialect.h"
-#include "store/values.h"
+#include "store/extractcolumns.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,47 +11,12 @@ namespace zolb::store {
 
 namespace {
 
-QString text(const QSqlRecord &row, const QString &field)
-{
-    const QVariant v = row.value(field);
-    return v.isNull() ? QString() : v.toString();
-}
-
-// Field names and values in the order the row is written.
+// Column names and values in the order of the table.
 QList<QPair<QString, QVariant>> fieldValues(const ExtractRecord &r)
 {
-    auto textOrNull = [](const QString &value) { return value.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value); };
-    QList<QPair<QString, QVariant>> fields = {
-        { QStringLiteral("fecha_elab"), toIsoDate(r.fecha_elab) },
-        { QStringLiteral("nzolb"), r.nzolb },
-        { QStringLiteral("contratante"), r.contratante },
-        { QStringLiteral("convenio_con"), r.convenio_con },
-        { QStringLiteral("nit_ct"), r.nit_ct },
-        { QStringLiteral("objeto_ct"), r.objeto_ct },
-        { QStringLiteral("destino_ct"), r.destino_ct },
-        { QStringLiteral("fecha_inicial"), toIsoDate(r.fecha_inicial) },
-        { QStringLiteral("fecha_final"), toIsoDate(r.fecha_final) },
-        { QStringLiteral("placa"), r.placa },
-        { QStringLiteral("modelo"), r.modelo },
-        { QStringLiteral("marca"), r.marca },
-        { QStringLiteral("clase"), r.clase },
-        { QStringLiteral("num_int"), r.num_int },
-        { QStringLiteral("num_top"), r.num_top },
-        { QStringLiteral("nom_resp"), r.nom_resp },
-        { QStringLiteral("ced_resp"), r.ced_resp },
-        { QStringLiteral("tel_resp"), r.tel_resp },
-        { QStringLiteral("dir_resp"), r.dir_resp },
-        { QStringLiteral("convenio"), r.convenio },
-    };
-    for (int k = 0; k < 3; ++k) {
-        const QString n = QString::number(k + 1);
-        const DriverGroup &g = r.conductores[k];
-        const bool present = !g.isEmpty();
-        fields.append({ QStringLiteral("conductor") + n, textOrNull(present ? g.cedula : QString()) });
-        fields.append({ QStringLiteral("nombre_con") + n, textOrNull(present ? g.nombre : QString()) });
-        fields.append({ QStringLiteral("licencia_con") + n, textOrNull(present ? g.licencia : QString()) });
-        fields.append({ QStringLiteral("vigencia_con") + n, textOrNull(present ? g.vigencia : QString()) });
-    }
+    QList<QPair<QString, QVariant>> fields;
+    for (const ExtractColumn &column : extractColumns())
+        fields.append({ column.columnName(), column.storedValue(r) });
     return fields;
 }
 
@@ -119,36 +84,9 @@ std::optional<ExtractRecord> readExtract(const Database &database, const QString
     if (!query.next())
         return std::nullopt;
     const QSqlRecord row = query.record();
-    auto t = [&row](const char *field) { return text(row, QLatin1String(field)); };
-
     ExtractRecord r;
-    r.nzolb = t("nzolb");
-    r.fecha_elab = fromIsoDate(t("fecha_elab"));
-    r.nit_ct = t("nit_ct");
-    r.contratante = t("contratante");
-    bool ok = false;
-    const int convenio = row.value(QStringLiteral("convenio")).toInt(&ok);
-    r.convenio = ok && convenio >= 0 && convenio <= 2 ? convenio : 3;
-    r.convenio_con = t("convenio_con");
-    r.objeto_ct = t("objeto_ct");
-    r.destino_ct = t("destino_ct");
-    r.fecha_inicial = fromIsoDate(t("fecha_inicial"));
-    r.fecha_final = fromIsoDate(t("fecha_final"));
-    r.placa = t("placa");
-    r.modelo = t("modelo");
-    r.marca = t("marca");
-    r.clase = t("clase");
-    r.num_int = t("num_int");
-    r.num_top = t("num_top");
-    r.nom_resp = t("nom_resp");
-    r.ced_resp = t("ced_resp");
-    r.dir_resp = t("dir_resp");
-    r.tel_resp = t("tel_resp");
-    for (int k = 0; k < 3; ++k) {
-        const QString n = QString::number(k + 1);
-        r.conductores[k] = { text(row, QStringLiteral("conductor") + n), text(row, QStringLiteral("nombre_con") + n),
-                             text(row, QStringLiteral("licencia_con") + n), text(row, QStringLiteral("vigencia_con") + n) };
-    }
+    for (const ExtractColumn &column : extractColumns())
+        column.read(r, row.value(column.columnName()));
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "store/schema.h"
 
 #include "store/dialect.h"
+#include "store/extractcolumns.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,6 +20,15 @@ struct Table {
     std::vector<Column> columns;
 };
 
+// The extract table follows the one list of its columns.
+std::vector<Column> extractTableColumns()
+{
+    std::vector<Column> columns;
+    for (const ExtractColumn &column : extractColumns())
+        columns.push_back({ column.name, column.sqlType() });
+    return columns;
+}
+
 const std::vector<Table> &tables()
 {
     static const std::vector<Table> all = {
@@ -34,18 +44,7 @@ const std::vector<Table> &tables()
             { "num_int", "TEXT" }, { "tarjeta_op", "TEXT" }, { "fecha_op", "TEXT" } } },
         { "conductores",
           { { "cedula", "TEXT" }, { "nombre", "TEXT" }, { "licencia", "TEXT" }, { "fecha_v", "TEXT" } } },
-        { "zolb",
-          { { "nzolb", "TEXT" },          { "fecha_elab", "DATE" },      { "nit_ct", "TEXT" },
-            { "contratante", "TEXT" },    { "convenio", "INTEGER" },     { "convenio_con", "TEXT" },
-            { "objeto_ct", "TEXT" },      { "destino_ct", "TEXT" },      { "fecha_inicial", "DATE" },
-            { "fecha_final", "DATE" },    { "placa", "TEXT" },           { "modelo", "TEXT" },
-            { "marca", "TEXT" },          { "clase", "TEXT" },           { "num_int", "TEXT" },
-            { "num_top", "TEXT" },        { "nom_resp", "TEXT" },        { "ced_resp", "TEXT" },
-            { "dir_resp", "TEXT" },       { "tel_resp", "TEXT" },        { "conductor1", "TEXT" },
-            { "nombre_con1", "TEXT" },    { "licencia_con1", "TEXT" },   { "vigencia_con1", "TEXT" },
-            { "conductor2", "TEXT" },     { "nombre_con2", "TEXT" },     { "licencia_con2", "TEXT" },
-            { "vigencia_con2", "TEXT" },  { "conductor3", "TEXT" },      { "nombre_con3", "TEXT" },
-            { "licencia_con3", "TEXT" },  { "vigencia_con3", "TEXT" } } },
+        { "zolb", extractTableColumns() },
     };
     return all;
 }

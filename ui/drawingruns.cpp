@@ -80,7 +80,7 @@ bool DrawingRuns::imprimir2(const document::DatosExtracto &page, QString *broken
     QString refusal;
     document::ExtractPageResult result;
     {
-        const std::unique_ptr<document::PageDevice> device = list.openCurrent(page.numextracto);
+        const std::unique_ptr<document::PageDevice> device = list.openCurrent(page.nzolb);
         device->setFontSize(10);
         device->setPosition(20, 20);
         result = document::drawExtractPage(*device, page, document::PageKind::IssueTime, m_session.ruta,
@@ -124,7 +124,7 @@ bool DrawingRuns::imprima(const document::DatosExtracto &page, QString *brokenRo
 
     document::DatosExtracto copy = page;
     if (choice->copies > 0) {
-        const std::unique_ptr<document::PageDevice> device = printers().openCurrent(reprintPdfName(page.numextracto));
+        const std::unique_ptr<document::PageDevice> device = printers().openCurrent(reprintPdfName(page.nzolb));
         if (choice->paper)
             device->setPaperSize(*choice->paper);
         device->setPortrait();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/pdfsigner.h"
 #include "store/database.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <memory>
 
 namespace zolb::delivery { class Printers; class PublicationService; }
-namespace zolb::document { class PdfSigner; }
 
 namespace zolb::ui {
 
@@ -25,7 +25,8 @@ struct Session {
     ScreenHost *screens = nullptr;
     delivery::Printers *printers = nullptr; // the device list and the current device
     delivery::PublicationService *publication = nullptr; // uploads to the verification site; none in most tests
-    std::shared_ptr<document::PdfSigner> signer; // the office's certificate, opened once per run
+    // The office's certificate, opened once per run by the first save that signs; copies of the session share it.
+    std::shared_ptr<document::SignerCache> signers = std::make_shared<document::SignerCache>();
 
     QString file(const QString &name) const { return QDir(ruta).filePath(name); }
 };

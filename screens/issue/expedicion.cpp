@@ -7,7 +7,7 @@
 #include "screens/issue/contractblock.h"
 #include "screens/issue/driverblock.h"
 #include "screens/issue/driversgrid.h"
-#include "screens/issue/extractsave.h"
+#include "screens/issue/saveblock.h"
 #include "screens/issue/vehicleblock.h"
 #include "store/datasource.h"
 #include "ui/eventhook.h"
@@ -51,7 +51,7 @@ Expedicion::Expedicion(ui::Session &session, QWidget *parent)
     applyInputRules();
     ui::setScreenBackground(this, m_session);
     connect(m_c.saveButton, &QPushButton::clicked, this, &Expedicion::Grabar_Click);
-    new ExtractSave(*this); // answers grabarPressed
+    new SaveBlock(*this); // answers grabarPressed
     connect(m_c.exitButton, &QPushButton::clicked, this, &Expedicion::closeScreen);
     load();
 }
@@ -175,20 +175,9 @@ void Expedicion::takeExtract(const store::ExtractRecord &extract, Handing handin
     m_c.startDate->setDate(extract.fecha_inicial);
     m_c.endDate->setDate(extract.fecha_final);
     m_c.associationOptions[extract.convenio >= 0 && extract.convenio <= 2 ? extract.convenio : 3]->setChecked(true);
-    m_c.associateName->setText(extract.convenio_con);
-    m_c.partyNit->setText(extract.nit_ct);
-    m_c.partyName->setText(extract.contratante);
+    for (const ColumnBox &box : columnBoxes())
+        (m_c.*box.box)->setText(extract.*box.column);
     m_c.partyContract->setText(issue::contractNumberOf(extract.nzolb));
-    m_c.responsibleName->setText(extract.nom_resp);
-    m_c.responsibleId->setText(extract.ced_resp);
-    m_c.responsibleAddress->setText(extract.dir_resp);
-    m_c.responsiblePhones->setText(extract.tel_resp);
-    m_c.plate->setText(extract.placa);
-    m_c.model->setText(extract.modelo);
-    m_c.make->setText(extract.marca);
-    m_c.internalNumber->setText(extract.num_int);
-    m_c.operationCard->setText(extract.num_top);
-    m_c.vehicleClass->setText(extract.clase);
     m_c.driversGrid->clearDrivers();
     for (const store::DriverGroup &driver : extract.conductores) {
         if (!driver.isEmpty())

@@ -313,6 +313,20 @@ QStringList serviceKinds()
              QStringLiteral("DEPORTIVO"), QStringLiteral("PARTICULAR") };
 }
 
+std::span<const ColumnBox> columnBoxes()
+{
+    using C = ExpedicionControls;
+    using R = store::ExtractRecord;
+    static const ColumnBox boxes[] = {
+        { &C::associateName, &R::convenio_con },  { &C::partyNit, &R::nit_ct },         { &C::partyName, &R::contratante },
+        { &C::responsibleName, &R::nom_resp },    { &C::responsibleId, &R::ced_resp },
+        { &C::responsibleAddress, &R::dir_resp }, { &C::responsiblePhones, &R::tel_resp },
+        { &C::plate, &R::placa },                 { &C::model, &R::modelo },            { &C::make, &R::marca },
+        { &C::internalNumber, &R::num_int },      { &C::operationCard, &R::num_top },   { &C::vehicleClass, &R::clase },
+    };
+    return boxes;
+}
+
 QList<QLineEdit *> ExpedicionControls::lineBoxes() const
 {
     return { consecutive, objectText, associateName, contractYear, partyNit, partyName, partyContract,

@@ -1,4 +1,5 @@
 #pragma once
+#include "store/extractrecord.h"
 #include "ui/maskeddateedit.h"
 #include "ui/prompter.h"
 
@@ -6,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <span>
 
 class QButtonGroup;
 class QCheckBox;
@@ -81,6 +83,14 @@ struct ExpedicionControls {
     QList<QLineEdit *> partyDetails() const;
     QList<QLineEdit *> vehicleBoxes() const;
 };
+
+// A one-line box whose text is a column of the stored extract as it is: what a stored extract handed
+// over is shown in, and what a save reads.
+struct ColumnBox {
+    QLineEdit *ExpedicionControls::*box;
+    QString store::ExtractRecord::*column;
+};
+std::span<const ColumnBox> columnBoxes();
 
 // Creates every control on the screen with its caption, length limit and tab order, and lays them out.
 ExpedicionControls buildExpedicionControls(QWidget *screen, ui::Prompter *prompter);

@@ -261,8 +261,8 @@ void Impresion::reprint()
         m_session.prompter->message(this, settings.problem + QStringLiteral(" No se imprimió nada."), ui::MessageIcon::Critical);
         return;
     }
-    const issue::Company company { m_empresa->text(QStringLiteral("razon")), m_empresa->text(QStringLiteral("nit")) };
-    document::DatosExtracto page = issue::pageValues(shown(), company, m_text2[2]->text()); // the viewed extract's number
+    const issue::Company company { m_empresa->text(QStringLiteral("razon")), m_empresa->text(QStringLiteral("nit")), {} };
+    document::DatosExtracto page = issue::pageValues(shown(), company);
     // A value too long for the reprint page is named before any printer is asked for.
     if (const document::PageFit fit = document::pageFits(page, document::PageKind::Reprint, *settings.settings); !fit.ok) {
         m_session.prompter->message(this, fit.message + QStringLiteral(" No se imprimió nada."), ui::MessageIcon::Critical);

@@ -104,7 +104,7 @@ private slots:
 
         QVERIFY(runs.imprimir2(page, &route));
 
-        const QString pdf = document::PdfPrinter::filePath(session().ruta, page.numextracto);
+        const QString pdf = document::PdfPrinter::filePath(session().ruta, page.nzolb);
         QCOMPARE(pdf, m_folder->file(QStringLiteral("pdf/568000123202401230007.pdf")));
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -294,14 +294,14 @@ private slots:
         document::datos_extracto page = test::samplePage();
         DrawingRuns issue(session());
         QVERIFY(issue.imprimir2(page));
-        const QString issued = document::PdfPrinter::filePath(session().ruta, page.numextracto);
+        const QString issued = document::PdfPrinter::filePath(session().ruta, page.nzolb);
         const QByteArray issuedBytes = [&] { QFile f(issued); f.open(QIODevice::ReadOnly); return f.readAll(); }();
 
         DrawingRuns reprint(session(), nullptr, printDialogAnswer(Answer::Print, "1", document::kPdfPrinterName));
         page.fecha_final = QDate(2030, 1, 1); // changed on the viewer, never stored
         QVERIFY(reprint.imprima(page));
 
-        QVERIFY(QFile::exists(document::PdfPrinter::filePath(session().ruta, DrawingRuns::reprintPdfName(page.numextracto))));
+        QVERIFY(QFile::exists(document::PdfPrinter::filePath(session().ruta, DrawingRuns::reprintPdfName(page.nzolb))));
         QFile f(issued);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), issuedBytes);

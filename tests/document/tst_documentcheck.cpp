@@ -36,7 +36,7 @@ class TestDocumentCheck : public QObject
 private:
     QTemporaryDir m_dir;
     base::InstallationSettings m_settings = test::sampleSettings();
-    QString m_number = test::samplePage().numextracto;
+    QString m_number = test::samplePage().nzolb;
 
     QString address(const QString &number) const { return document::verificationAddress(m_settings, document::QrHost::Save, number); }
 
@@ -46,7 +46,7 @@ private:
         if (!QDir().mkpath(folder) || !test::writePagePictures(folder))
             return {};
         document::datos_extracto datos = test::samplePage(3);
-        datos.numextracto = number;
+        datos.nzolb = number;
         if (qr == QrImage::Blank) {
             QImage white(245, 245, QImage::Format_RGB32);
             white.fill(Qt::white);

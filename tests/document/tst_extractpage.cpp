@@ -141,7 +141,7 @@ private slots:
     void emptyNumberPrintsNothing()
     {
         document::datos_extracto datos = test::samplePage();
-        datos.numextracto.clear();
+        datos.nzolb.clear();
         document::RecordingDevice device;
         QVERIFY(draw(device, datos).ok);
         for (const Op &op : device.ofKind(Kind::Text))
@@ -295,7 +295,7 @@ private slots:
         } else if (field == QStringLiteral("marca")) {
             datos.marca = value;
         } else if (field == QStringLiteral("nombre_con1")) {
-            datos.conductores[0].nombre_con = value;
+            datos.conductores[0].nombre = value;
         } else {
             m_settings.issueContacts.address = value;
         }
@@ -357,7 +357,7 @@ private slots:
         else if (field == QStringLiteral("razon"))
             datos.razon = words.left(200);
         else if (field == QStringLiteral("licencia_con3"))
-            datos.conductores[2].licencia_con = QStringLiteral("9").repeated(60);
+            datos.conductores[2].licencia = QStringLiteral("9").repeated(60);
         else
             settings.issueContacts.email1 = QStringLiteral("contabilidad.tesoreria.y.cartera@transportesespecialeslasabana.com.co");
 
@@ -452,10 +452,10 @@ private slots:
             checkText(labels.at(k), 16, a, QStringLiteral("Arial"), 7);
             checkText(device.texts(QStringLiteral("CONDUCTOR")).at(k), 16, a + 2.8);
             checkText(device.texts(QStringLiteral("No. Licencia Conduccion")).at(k), 141, a);
-            const document::ConductorPagina c = test::samplePage(3).conductores.at(k);
-            checkText(device.firstText(c.nombre_con), 36, a + 3, QStringLiteral("Verdana"), 10);
-            checkText(device.firstText(c.conductor), 106, a + 3);
-            checkText(device.firstText(c.vigencia_con), 176, a + 3);
+            const store::DriverGroup c = test::samplePage(3).conductores.at(k);
+            checkText(device.firstText(c.nombre), 36, a + 3, QStringLiteral("Verdana"), 10);
+            checkText(device.firstText(c.cedula), 106, a + 3);
+            checkText(device.firstText(c.vigencia), 176, a + 3);
         }
         QVERIFY(!device.hasBox(15, r + 10, 35, r + 20));
 

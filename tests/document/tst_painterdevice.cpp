@@ -202,7 +202,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(test::writePagePictures(dir.path()));
         const document::datos_extracto datos = test::samplePage(2);
-        const auto device = document::openPdfPrinter(dir.path(), datos.numextracto);
+        const auto device = document::openPdfPrinter(dir.path(), datos.nzolb);
         const document::ExtractPageResult result =
             document::drawExtractPage(*device, datos, document::PageKind::IssueTime, dir.path(), test::sampleSettings());
         QVERIFY2(result.ok, qPrintable(result.error));
@@ -260,7 +260,7 @@ private slots:
         datos.convenio = 2;
         datos.convenio_con = QStringLiteral("UNION TEMPORAL TRANSPORTES ESPECIALES DEL NORTE Y DEL SUR DE COLOMBIA");
         datos.marca = QStringLiteral("MERCEDES-BENZ SPRINTER 515 CDI");
-        datos.conductores[0].nombre_con = QStringLiteral("MARIA DE LOS ANGELES RODRIGUEZ DE LA TORRE Y VILLAMIZAR");
+        datos.conductores[0].nombre = QStringLiteral("MARIA DE LOS ANGELES RODRIGUEZ DE LA TORRE Y VILLAMIZAR");
         base::InstallationSettings settings = test::sampleSettings();
         const QString address = QStringLiteral("CARRERA 45 # 123-67 Oficina 1203 BOGOTA");
         const QString email = QStringLiteral("contabilidad@transporteslasabana.com.co");
@@ -268,7 +268,7 @@ private slots:
         settings.issueContacts.email1 = settings.reprintContacts.email1 = email;
         QVERIFY(document::pageFits(datos, kind, settings).ok);
 
-        const auto device = document::openPdfPrinter(dir.path(), datos.numextracto);
+        const auto device = document::openPdfPrinter(dir.path(), datos.nzolb);
         const document::ExtractPageResult result = document::drawExtractPage(*device, datos, kind, dir.path(), settings);
         QVERIFY2(result.ok, qPrintable(result.error));
         QVERIFY(device->endDocument());

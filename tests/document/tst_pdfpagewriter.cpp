@@ -34,7 +34,7 @@ private:
     document::datos_extracto page(int drivers) const
     {
         document::datos_extracto datos = test::samplePage(drivers);
-        datos.qrCode = document::QrCode::render(document::verificationAddress(test::sampleSettings().verificationHost, datos.numextracto).toUtf8());
+        datos.qrCode = document::QrCode::render(document::verificationAddress(test::sampleSettings().verificationHost, datos.nzolb).toUtf8());
         return datos;
     }
 
@@ -139,7 +139,7 @@ private slots:
         QVERIFY2(differing * 1000 < all, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differing).arg(all)));
 
         const document::DocumentCheckResult check = document::checkExtractDocument(
-            own, datos.numextracto, document::verificationAddress(test::sampleSettings().verificationHost, datos.numextracto));
+            own, datos.nzolb, document::verificationAddress(test::sampleSettings().verificationHost, datos.nzolb));
         QVERIFY2(check.ok(), qPrintable(check.detail));
 
         if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {

@@ -60,7 +60,7 @@ private:
     QString issue(QString *error = nullptr)
     {
         const document::datos_extracto datos = test::samplePage();
-        document::PdfPrinter device(m_dir.path(), [&] { return datos.numextracto; });
+        document::PdfPrinter device(m_dir.path(), [&] { return datos.nzolb; });
         const document::ExtractPageResult result = document::drawExtractPage(device, datos, document::PageKind::IssueTime, m_dir.path(), m_settings);
         if (!result.ok || !device.endDocument()) {
             if (error)

@@ -1,4 +1,4 @@
-#include "issue/extractsaver.h"
+#include "issue/extractstore.h"
 #include "issue/numbering.h"
 #include "store/serverdatabase.h"
 #include "store/values.h"
@@ -15,7 +15,7 @@
 #include <memory>
 
 using namespace zolb;
-using issue::ExtractSaver;
+using issue::ExtractStore;
 
 namespace {
 
@@ -30,7 +30,7 @@ store::ExtractRecord extract(const QString &nzolb)
 
 // One save as the issue screen runs it: the number follows the counter as read, and a number
 // taken meanwhile by another computer is recomputed. Gives the retries it needed, or -1.
-int saveOnce(ExtractSaver &saver, const QString &prefix)
+int saveOnce(ExtractStore &saver, const QString &prefix)
 {
     for (int retries = 0;; ++retries) {
         const std::optional<QString> counter = saver.readCounter();
@@ -38,11 +38,11 @@ int saveOnce(ExtractSaver &saver, const QString &prefix)
             return -1;
         const QString consecutivo = issue::consecutiveAfter(issue::counterValue(*counter).value_or(0));
         switch (saver.storeNew(extract(prefix + consecutivo), *counter, consecutivo)) {
-        case ExtractSaver::Outcome::Saved:
+        case ExtractStore::Outcome::Saved:
             return retries;
-        case ExtractSaver::Outcome::NumberTaken:
+        case ExtractStore::Outcome::NumberTaken:
             continue;
-        case ExtractSaver::Outcome::Failed:
+        case ExtractStore::Outcome::Failed:
             fprintf(stderr, "%s\n", qPrintable(saver.message()));
             return -1;
         }
@@ -54,7 +54,7 @@ int saveMany(const QString &ruta, int count)
 {
     if (!store::openConfiguredDatabase(ruta, QStringLiteral("computer")).usable())
         return 2;
-    ExtractSaver saver(store::Database(QStringLiteral("computer")));
+    ExtractStore saver(store::Database(QStringLiteral("computer")));
     for (int i = 0; i < count; ++i)
         if (saveOnce(saver, QStringLiteral("208003414202400120")) < 0)
             return 1;
@@ -110,9 +110,9 @@ private slots:
         QVERIFY(setup.exec(
             QStringLiteral("CREATE TRIGGER corta BEFORE INSERT ON zolb FOR EACH ROW EXECUTE FUNCTION corta()")));
         {
-            ExtractSaver saver(folder.session.database);
+            ExtractStore saver(folder.session.database);
             QCOMPARE(saver.storeNew(extract(QStringLiteral("N0001")), QStringLiteral("0000"), QStringLiteral("0001")),
-                ExtractSaver::Outcome::Failed);
+                ExtractStore::Outcome::Failed);
             QVERIFY2(saver.message().contains(QStringLiteral("se perdió la conexión con el servidor")),
                 qPrintable(saver.message()));
             QVERIFY(saver.message().contains(QStringLiteral("127.0.0.1")));
@@ -126,7 +126,7 @@ private slots:
                     .exec(QStringLiteral("DROP TRIGGER corta ON zolb")));
 
         // The next save connects again by itself, without restarting the program.
-        ExtractSaver again(folder.session.database);
+        ExtractStore again(folder.session.database);
         QCOMPARE(saveOnce(again, QStringLiteral("N")), 0);
         QCOMPARE(test::scalarOn(QStringLiteral("other computer"), QStringLiteral("SELECT nzolb FROM zolb")).toString(),
             QStringLiteral("N0001"));
@@ -137,7 +137,7 @@ private slots:
                 .exec(QStringLiteral(
                     "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                     "WHERE application_name = 'zolb' AND pid <> pg_backend_pid() AND datname = current_database()")));
-        ExtractSaver third(folder.session.database);
+        ExtractStore third(folder.session.database);
         QCOMPARE(saveOnce(third, QStringLiteral("N")), 0);
         QCOMPARE(
             test::scalarOn(QStringLiteral("other computer"), QStringLiteral("SELECT consecutivo FROM cextracto")).toString(),

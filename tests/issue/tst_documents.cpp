@@ -4,7 +4,8 @@
 #include "document/qrrun.h"
 #include "document/scratchpdf.h"
 #include "issue/archive.h"
-#include "issue/extractsaver.h"
+#include "issue/company.h"
+#include "issue/extractstore.h"
 #include "issue/numbering.h"
 #include "issue/pagevalues.h"
 #include "store/actlog.h"
@@ -59,20 +60,20 @@ int saveExtracts(const QString &ruta, int count)
     const document::DocumentSettings settings = document::loadDocumentSettings(ruta, document::QrHost::Save);
     if (!settings)
         return 3;
-    ExtractSaver saver(database);
+    ExtractStore saver(database);
     for (int saved = 0; count == 0 || saved < count;) {
         const QString counter = saver.readCounter().value_or(QString());
         const QString consecutive = consecutiveAfter(counter.toLongLong());
         const store::ExtractRecord record = extractNumbered(consecutive);
         const document::QrResult qr = document::QrRun(ruta, *settings.settings).run(record.nzolb, document::QrHost::Save);
-        document::DatosExtracto page = storedExtractPage(database, record);
+        document::DatosExtracto page = pageValues(record, readCompany(database).value_or(Company {}));
         page.qrCode = qr.image;
         document::ExtractDocument document(ruta, *settings.settings);
         document.followRecordOf(database);
         if (!qr || !document.prepare(page, qr.address))
             return 4;
         switch (saver.storeNew(record, counter, consecutive, document.sha256())) {
-        case ExtractSaver::Outcome::Saved:
+        case ExtractStore::Outcome::Saved:
             if (!document.place())
                 return 5;
             saver.documentPlaced(record.nzolb);
@@ -81,9 +82,9 @@ int saveExtracts(const QString &ruta, int count)
             std::fputs("guardado\n", stdout);
             std::fflush(stdout);
             break;
-        case ExtractSaver::Outcome::NumberTaken:
+        case ExtractStore::Outcome::NumberTaken:
             break; // the other program took it: the next one
-        case ExtractSaver::Outcome::Failed:
+        case ExtractStore::Outcome::Failed:
             return 6;
         }
     }
@@ -172,7 +173,7 @@ private slots:
                                            .run(kPrefix + QStringLiteral("0002"), document::QrHost::Save);
         const document::QrResult own = document::QrRun(office.folder.path(), settings).run(record.nzolb, document::QrHost::Save);
         QVERIFY(other && own);
-        document::DatosExtracto page = storedExtractPage(office.database(), record);
+        document::DatosExtracto page = pageValues(record, *readCompany(office.database()));
         page.qrCode = other.image; // the code of another extract
 
         document::ExtractDocument document(office.folder.path(), settings);
@@ -199,9 +200,9 @@ private slots:
     {
         Office office;
         // What a program stopped between the commit and the rename leaves: the row and its mark.
-        ExtractSaver saver(office.database());
+        ExtractStore saver(office.database());
         QCOMPARE(saver.storeNew(extractNumbered(QStringLiteral("0001")), QStringLiteral("0000"), QStringLiteral("0001")),
-                 ExtractSaver::Outcome::Saved);
+                 ExtractStore::Outcome::Saved);
         QCOMPARE(office.check().findings.size(), 1);
 
         QCOMPARE(remakeDocumentsAtStart(office.database(), office.folder.path()), QString());

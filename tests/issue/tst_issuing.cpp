@@ -6,7 +6,7 @@
 #include "delivery/publicationservice.h"
 #include "document/scratchpdf.h"
 #include "issue/archive.h"
-#include "issue/extractsaver.h"
+#include "issue/extractstore.h"
 #include "screens/reference/empresa.h"
 #include "store/actlog.h"
 #include "store/extractrecord.h"

@@ -3,7 +3,7 @@
 
 #include "base/defaultpictures.h"
 #include "delivery/printers.h"
-#include "issue/extractsaver.h"
+#include "issue/extractstore.h"
 #include "screens/query/consulta.h"
 #include "screens/query/impresion.h"
 #include "store/actlog.h"

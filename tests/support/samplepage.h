@@ -28,7 +28,7 @@ inline QImage sampleQrPicture()
 inline document::datos_extracto samplePage(int drivers = 1)
 {
     document::datos_extracto d;
-    d.numextracto = QStringLiteral("568000123202401230007");
+    d.nzolb = QStringLiteral("568000123202401230007");
     d.razon = QStringLiteral("TRANSPORTES LA SABANA SAS");
     d.nit = QStringLiteral("900123456-7");
     d.numcontrato = QStringLiteral("0123");
@@ -48,8 +48,8 @@ inline document::datos_extracto samplePage(int drivers = 1)
     const QStringList names = { QStringLiteral("PEDRO PEREZ"), QStringLiteral("JUAN GOMEZ"),
                                 QStringLiteral("LUIS DIAZ") };
     for (int k = 0; k < drivers; ++k)
-        d.conductores.append({ QString::number(1000 + k), names.at(k), QStringLiteral("L%1").arg(k),
-                               QStringLiteral("31/12/%1").arg(2025 + k) });
+        d.conductores[k] = { QString::number(1000 + k), names.at(k), QStringLiteral("L%1").arg(k),
+                             QStringLiteral("31/12/%1").arg(2025 + k) };
     d.nom_resp = QStringLiteral("MARIA RUIZ");
     d.ced_resp = QStringLiteral("52000111");
     d.dir_resp = QStringLiteral("CALLE 10 # 5-20");

@@ -1,4 +1,4 @@
-#include "issue/extractsaver.h"
+#include "issue/extractstore.h"
 
 #include "store/actlog.h"
 #include "store/dialect.h"
@@ -9,7 +9,7 @@
 
 namespace zolb::issue {
 
-ExtractSaver::ExtractSaver(store::Database database)
+ExtractStore::ExtractStore(store::Database database)
     : m_database(std::move(database))
 {
     // A server connection lost at an earlier save is made again here, so the operator saves without restarting.
@@ -17,7 +17,7 @@ ExtractSaver::ExtractSaver(store::Database database)
     store::restoreConnection(db);
 }
 
-ExtractSaver::Outcome ExtractSaver::fail(const QString &what, const QString &detail)
+ExtractStore::Outcome ExtractStore::fail(const QString &what, const QString &detail)
 {
     QSqlDatabase db = m_database.connection();
     if (store::connectionLost(db)) {
@@ -31,7 +31,7 @@ ExtractSaver::Outcome ExtractSaver::fail(const QString &what, const QString &det
     return Outcome::Failed;
 }
 
-std::optional<QString> ExtractSaver::readCounter() const
+std::optional<QString> ExtractStore::readCounter() const
 {
     const QSqlDatabase db = m_database.connection();
     QSqlQuery query(db);
@@ -43,7 +43,7 @@ std::optional<QString> ExtractSaver::readCounter() const
     return query.value(0).toString();
 }
 
-bool ExtractSaver::isNumberTaken(const QString &nzolb) const
+bool ExtractStore::isNumberTaken(const QString &nzolb) const
 {
     QSqlQuery query(m_database.connection());
     query.prepare(QStringLiteral("SELECT 1 FROM zolb WHERE %1 LIMIT 1")
@@ -52,7 +52,7 @@ bool ExtractSaver::isNumberTaken(const QString &nzolb) const
     return query.exec() && query.next();
 }
 
-ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record, const QString &expectedCounter,
+ExtractStore::Outcome ExtractStore::storeNew(const store::ExtractRecord &record, const QString &expectedCounter,
                                              const QString &consecutivo, const QString &documentSha256,
                                              const CommitGate &gate)
 {
@@ -117,7 +117,7 @@ ExtractSaver::Outcome ExtractSaver::storeNew(const store::ExtractRecord &record,
     return Outcome::Saved;
 }
 
-ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, const store::ExtractRecord &record,
+ExtractStore::Outcome ExtractStore::storeModification(const QString &nzolb, const store::ExtractRecord &record,
                                                       const QString &documentSha256, const CommitGate &gate)
 {
     m_message.clear();
@@ -155,7 +155,7 @@ ExtractSaver::Outcome ExtractSaver::storeModification(const QString &nzolb, cons
     return Outcome::Saved;
 }
 
-bool ExtractSaver::documentPlaced(const QString &nzolb)
+bool ExtractStore::documentPlaced(const QString &nzolb)
 {
     return store::clearDocumentPending(m_database.connection(), nzolb);
 }

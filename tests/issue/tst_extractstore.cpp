@@ -1,4 +1,4 @@
-#include "issue/extractsaver.h"
+#include "issue/extractstore.h"
 #include "issue/issueform.h"
 #include "store/values.h"
 #include "support/testfolder.h"
@@ -10,30 +10,31 @@
 #include <QTest>
 
 using namespace zolb;
-using issue::ExtractSaver;
+using issue::ExtractStore;
 using issue::IssueForm;
 
 namespace {
+
+const QString kNumber = QStringLiteral("208003414202400120001");
 
 IssueForm completeForm()
 {
     IssueForm f;
     f.consecutivo = QStringLiteral("0001");
-    f.numero = QStringLiteral("208003414202400120001");
     f.objeto = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL");
     f.tipoServicio = QStringLiteral("ESCOLAR");
-    f.destino = QStringLiteral("BOGOTA - TUNJA");
-    f.fechaInicial = QDate(2024, 3, 5);
-    f.fechaFinal = QDate(2024, 4, 4);
-    f.nit = QStringLiteral("900");
-    f.razon = QStringLiteral("COLEGIO");
+    f.values.destino_ct = QStringLiteral("BOGOTA - TUNJA");
+    f.values.fecha_inicial = QDate(2024, 3, 5);
+    f.values.fecha_final = QDate(2024, 4, 4);
+    f.values.nit_ct = QStringLiteral("900");
+    f.values.contratante = QStringLiteral("COLEGIO");
     f.contrato = QStringLiteral("0012");
-    f.placa = QStringLiteral("ABC 123");
-    f.modelo = QStringLiteral("2020");
-    f.marca = QStringLiteral("BUS");
-    f.numInt = QStringLiteral("12");
-    f.numTop = QStringLiteral("T1");
-    f.clase = QStringLiteral("BUSETA");
+    f.values.placa = QStringLiteral("ABC 123");
+    f.values.modelo = QStringLiteral("2020");
+    f.values.marca = QStringLiteral("BUS");
+    f.values.num_int = QStringLiteral("12");
+    f.values.num_top = QStringLiteral("T1");
+    f.values.clase = QStringLiteral("BUSETA");
     f.conductores = { { QStringLiteral("111"), QStringLiteral("LUIS"), QStringLiteral("L1"), QStringLiteral("01/01/2030") } };
     return f;
 }
@@ -42,18 +43,17 @@ IssueForm completeForm()
 int hammer(const QString &ruta)
 {
     store::openProgramDatabase(ruta, QStringLiteral("hammer"));
-    ExtractSaver saver(store::Database(QStringLiteral("hammer")));
+    ExtractStore saver(store::Database(QStringLiteral("hammer")));
     IssueForm form = completeForm();
     for (int n = 1;; ++n) {
         const QString consecutivo = store::fourDigitText(n % 10000);
-        form.numero = QStringLiteral("N%1").arg(n);
-        saver.storeNew(issue::extractRecord(form, QDate::currentDate()), *saver.readCounter(), consecutivo);
+        saver.storeNew(issue::extractRecord(form, QStringLiteral("N%1").arg(n), QDate::currentDate()), *saver.readCounter(), consecutivo);
     }
 }
 
 } // namespace
 
-class TestExtractSaver : public QObject
+class TestExtractStore : public QObject
 {
     Q_OBJECT
 
@@ -77,10 +77,10 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, missing);
         IssueForm f = completeForm();
-        QMap<QString, QString *> boxes { { "consecutivo", &f.consecutivo }, { "objeto", &f.objeto }, { "destino", &f.destino },
-                                         { "nit", &f.nit }, { "razon", &f.razon }, { "contrato", &f.contrato },
-                                         { "placa", &f.placa }, { "modelo", &f.modelo }, { "marca", &f.marca },
-                                         { "numInt", &f.numInt }, { "numTop", &f.numTop }, { "clase", &f.clase } };
+        QMap<QString, QString *> boxes { { "consecutivo", &f.consecutivo }, { "objeto", &f.objeto }, { "destino", &f.values.destino_ct },
+                                         { "nit", &f.values.nit_ct }, { "razon", &f.values.contratante }, { "contrato", &f.contrato },
+                                         { "placa", &f.values.placa }, { "modelo", &f.values.modelo }, { "marca", &f.values.marca },
+                                         { "numInt", &f.values.num_int }, { "numTop", &f.values.num_top }, { "clase", &f.values.clase } };
         for (const QString &name : field.split(QStringLiteral(" and "))) {
             if (boxes.contains(name))
                 boxes[name]->clear();
@@ -96,24 +96,24 @@ private slots:
     void recordCarriesTheForm()
     {
         IssueForm f = completeForm();
-        f.convenio = 2;
+        f.values.convenio = 2;
         f.conductores.append({ QStringLiteral("222"), QStringLiteral("EVA"), QStringLiteral("L2"), QStringLiteral("02/02/2030") });
-        const store::ExtractRecord r = issue::extractRecord(f, QDate(2024, 6, 1));
+        const store::ExtractRecord r = issue::extractRecord(f, kNumber, QDate(2024, 6, 1));
         QCOMPARE(r.objeto_ct.indexOf(QStringLiteral("ESCOLAR")), 44); // the 45th character
         QCOMPARE(r.convenio, 2);
         QCOMPARE(r.conductores[1].nombre, QStringLiteral("EVA"));
         QVERIFY(r.conductores[2].isEmpty());
-        f.convenio = 3;
-        QCOMPARE(issue::extractRecord(f, QDate()).convenio, 3);
+        f.values.convenio = 3;
+        QCOMPARE(issue::extractRecord(f, kNumber, QDate()).convenio, 3);
     }
 
     void newExtractStoresRowAndCounterTogether()
     {
         test::TestFolder folder;
-        ExtractSaver saver(folder.session.database);
+        ExtractStore saver(folder.session.database);
         QCOMPARE(*saver.readCounter(), QStringLiteral("0000"));
-        const store::ExtractRecord record = issue::extractRecord(completeForm(), QDate::currentDate());
-        QCOMPARE(saver.storeNew(record, QStringLiteral("0000"), QStringLiteral("0001")), ExtractSaver::Outcome::Saved);
+        const store::ExtractRecord record = issue::extractRecord(completeForm(), kNumber, QDate::currentDate());
+        QCOMPARE(saver.storeNew(record, QStringLiteral("0000"), QStringLiteral("0001")), ExtractStore::Outcome::Saved);
         QCOMPARE(*saver.readCounter(), QStringLiteral("0001"));
         QVERIFY(saver.isNumberTaken(record.nzolb));
 
@@ -121,9 +121,9 @@ private slots:
         // of another number shows that the moved counter refuses it, not the number alone.
         store::ExtractRecord other = record;
         other.nzolb = QStringLiteral("208003414202400129999");
-        QCOMPARE(saver.storeNew(other, QStringLiteral("0000"), QStringLiteral("0001")), ExtractSaver::Outcome::NumberTaken);
-        QCOMPARE(saver.storeNew(record, QStringLiteral("0000"), QStringLiteral("0001")), ExtractSaver::Outcome::NumberTaken);
-        QCOMPARE(saver.storeNew(record, QStringLiteral("0001"), QStringLiteral("0002")), ExtractSaver::Outcome::NumberTaken);
+        QCOMPARE(saver.storeNew(other, QStringLiteral("0000"), QStringLiteral("0001")), ExtractStore::Outcome::NumberTaken);
+        QCOMPARE(saver.storeNew(record, QStringLiteral("0000"), QStringLiteral("0001")), ExtractStore::Outcome::NumberTaken);
+        QCOMPARE(saver.storeNew(record, QStringLiteral("0001"), QStringLiteral("0002")), ExtractStore::Outcome::NumberTaken);
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 1);
         QCOMPARE(*saver.readCounter(), QStringLiteral("0001"));
     }
@@ -131,19 +131,19 @@ private slots:
     void modificationKeepsTheCounter()
     {
         test::TestFolder folder;
-        ExtractSaver saver(folder.session.database);
+        ExtractStore saver(folder.session.database);
         IssueForm form = completeForm();
-        QCOMPARE(saver.storeNew(issue::extractRecord(form, QDate(2024, 1, 1)), QStringLiteral("0000"), QStringLiteral("0001")),
-                 ExtractSaver::Outcome::Saved);
-        form.placa = QStringLiteral("XYZ 999");
-        QCOMPARE(saver.storeModification(form.numero, issue::extractRecord(form, QDate::currentDate())),
-                 ExtractSaver::Outcome::Saved);
+        QCOMPARE(saver.storeNew(issue::extractRecord(form, kNumber, QDate(2024, 1, 1)), QStringLiteral("0000"), QStringLiteral("0001")),
+                 ExtractStore::Outcome::Saved);
+        form.values.placa = QStringLiteral("XYZ 999");
+        QCOMPARE(saver.storeModification(kNumber, issue::extractRecord(form, kNumber, QDate::currentDate())),
+                 ExtractStore::Outcome::Saved);
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 1);
         QCOMPARE(folder.scalar(QStringLiteral("SELECT placa FROM zolb")).toString(), QStringLiteral("XYZ 999"));
         QCOMPARE(folder.scalar(QStringLiteral("SELECT fecha_elab FROM zolb")).toString(), store::toIsoDate(QDate::currentDate()));
         QCOMPARE(*saver.readCounter(), QStringLiteral("0001"));
-        QCOMPARE(saver.storeModification(QStringLiteral("MISSING"), issue::extractRecord(form, QDate())),
-                 ExtractSaver::Outcome::Failed);
+        QCOMPARE(saver.storeModification(QStringLiteral("MISSING"), issue::extractRecord(form, kNumber, QDate())),
+                 ExtractStore::Outcome::Failed);
         QVERIFY(saver.message().startsWith(QStringLiteral("No se guardó el extracto")));
     }
 
@@ -152,16 +152,16 @@ private slots:
     void documentRefusedAtTheCommitStoresNothing()
     {
         test::TestFolder folder;
-        ExtractSaver saver(folder.session.database);
+        ExtractStore saver(folder.session.database);
         IssueForm form = completeForm();
-        const store::ExtractRecord record = issue::extractRecord(form, QDate::currentDate());
+        const store::ExtractRecord record = issue::extractRecord(form, kNumber, QDate::currentDate());
         int asked = 0;
-        const ExtractSaver::CommitGate refuse = [&asked] {
+        const ExtractStore::CommitGate refuse = [&asked] {
             ++asked;
             return QStringLiteral("El documento salió defectuoso.");
         };
         QCOMPARE(saver.storeNew(record, QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("ab"), refuse),
-                 ExtractSaver::Outcome::Failed);
+                 ExtractStore::Outcome::Failed);
         QCOMPARE(saver.message(), QStringLiteral("El documento salió defectuoso."));
         QCOMPARE(asked, 1);
         auto nothingMoved = [&](int rows, const QString &counter, int acts) {
@@ -175,12 +175,12 @@ private slots:
         // Let through, the same extract is stored; a modification refused keeps the stored row as it was.
         QCOMPARE(saver.storeNew(record, QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("ab"),
                                 [] { return QString(); }),
-                 ExtractSaver::Outcome::Saved);
+                 ExtractStore::Outcome::Saved);
         QVERIFY(saver.documentPlaced(record.nzolb));
-        form.placa = QStringLiteral("XYZ 999");
-        QCOMPARE(saver.storeModification(form.numero, issue::extractRecord(form, QDate::currentDate()), QStringLiteral("cd"),
+        form.values.placa = QStringLiteral("XYZ 999");
+        QCOMPARE(saver.storeModification(kNumber, issue::extractRecord(form, kNumber, QDate::currentDate()), QStringLiteral("cd"),
                                          refuse),
-                 ExtractSaver::Outcome::Failed);
+                 ExtractStore::Outcome::Failed);
         QCOMPARE(asked, 2);
         QCOMPARE(folder.scalar(QStringLiteral("SELECT placa FROM zolb")).toString(), QStringLiteral("ABC 123"));
         nothingMoved(1, QStringLiteral("0001"), 1);
@@ -204,7 +204,7 @@ private slots:
         child.waitForFinished();
 
         QVERIFY(store::openProgramDatabase(dir.path(), QStringLiteral("after")).usable());
-        ExtractSaver saver(store::Database(QStringLiteral("after")));
+        ExtractStore saver(store::Database(QStringLiteral("after")));
         QSqlQuery query(QSqlDatabase::database(QStringLiteral("after")));
         QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM zolb")) && query.next());
         const int rows = query.value(0).toInt();
@@ -219,8 +219,8 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--hammer") == 0)
         return hammer(QString::fromLocal8Bit(argv[2]));
-    TestExtractSaver test;
+    TestExtractStore test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_extractsaver.moc"
+#include "tst_extractstore.moc"

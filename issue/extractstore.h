@@ -13,7 +13,7 @@ namespace zolb::issue {
 
 // Stores issued extracts. A new extract's row and the counter are written in one transaction:
 // both are stored or neither, and the counter only ever moves on by exactly one extract.
-class ExtractSaver
+class ExtractStore
 {
 public:
     enum class Outcome {
@@ -26,7 +26,7 @@ public:
     // so a save tries its number again until it wins, within this bound.
     static constexpr int kNumberAttempts = 100;
 
-    explicit ExtractSaver(store::Database database);
+    explicit ExtractStore(store::Database database);
 
     // The counter as stored ("0000" on a fresh database or a counter table without its row), or
     // nothing when it cannot be read.
