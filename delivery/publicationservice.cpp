@@ -1,6 +1,7 @@
 #include "delivery/publicationservice.h"
 
 #include "delivery/publisher.h"
+#include "store/actlog.h"
 
 #include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
@@ -74,13 +75,16 @@ void PublicationService::startNext()
     m_busy = true;
     m_current = number;
     const QString pdf = QDir(m_ruta).filePath(QStringLiteral("pdf/%1.pdf").arg(number));
+    // Only the document the extract's last act made goes: an earlier version left in its place (a new
+    // one that could not take it) waits in the queue until the program makes the document again.
+    const QString recorded = store::lastDocumentHash(m_database.connection(), number);
     auto *watcher = new QFutureWatcher<PublishResult>(this);
     connect(watcher, &QFutureWatcher<PublishResult>::finished, this, [this, watcher, number] {
         watcher->deleteLater();
         finished(number, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&m_pool, [publisher = m_publisher, pdf, number, cancel = m_cancel] {
-        return publisher->publish(number, pdf, cancel.get());
+    watcher->setFuture(QtConcurrent::run(&m_pool, [publisher = m_publisher, pdf, number, recorded, cancel = m_cancel] {
+        return publisher->publish(number, pdf, cancel.get(), recorded);
     }));
 }
 

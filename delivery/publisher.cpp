@@ -3,6 +3,7 @@
 #include "base/ondemandlibrary.h"
 #include "base/settingsfile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -158,7 +159,8 @@ bool Publisher::isPublishableNumber(const QString &number)
     return digits.match(number).hasMatch();
 }
 
-PublishResult Publisher::publish(const QString &number, const QString &pdfPath, const std::atomic_bool *cancel)
+PublishResult Publisher::publish(const QString &number, const QString &pdfPath, const std::atomic_bool *cancel,
+                                 const QString &recordedSha256)
 {
     if (!m_settings.refusal.isEmpty())
         return { false, m_settings.refusal };
@@ -175,6 +177,12 @@ PublishResult Publisher::publish(const QString &number, const QString &pdfPath, 
                  false };
     const QByteArray bytes = pdf.readAll();
     pdf.close();
+    if (!recordedSha256.isEmpty()
+        && QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) != recordedSha256)
+        return { false, QStringLiteral("El documento %1 no es el que se guardó con el extracto (aún no está en su lugar): "
+                                       "se publicará cuando el programa lo haga de nuevo.")
+                            .arg(QDir::toNativeSeparators(pdfPath)),
+                 false };
 
     const QString scheme = QUrl(m_settings.destination).scheme().toLower();
     // The document waits in the queue until the library is installed.

@@ -27,8 +27,12 @@ public:
     Publisher &operator=(const Publisher &) = delete;
 
     const base::PublicationSettings &settings() const { return m_settings; }
-    // cancel: when it turns true the transfer stops and fails.
-    PublishResult publish(const QString &number, const QString &pdfPath, const std::atomic_bool *cancel = nullptr);
+    // cancel: when it turns true the transfer stops and fails. recordedSha256: the hash the record of
+    // acts keeps for the extract's document; a file of other bytes (an earlier version that a new one
+    // never replaced) is not the extract's document and is refused, to be published once it is made.
+    // Empty: the file is taken as it is.
+    PublishResult publish(const QString &number, const QString &pdfPath, const std::atomic_bool *cancel = nullptr,
+                          const QString &recordedSha256 = QString());
 
     // Only digits, as the extract numbers: the remote name can never leave the destination folder.
     static bool isPublishableNumber(const QString &number);

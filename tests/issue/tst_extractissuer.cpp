@@ -1,0 +1,283 @@
+#include "delivery/publicationservice.h"
+#include "issue/archive.h"
+#include "issue/extractissuer.h"
+#include "issue/extractstore.h"
+#include "store/actlog.h"
+#include "store/extractrecord.h"
+#include "store/pendingdocuments.h"
+#include "store/publicationqueue.h"
+#include "support/testfolder.h"
+
+#include <QGuiApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+using namespace zolb;
+using issue::IssueResult;
+using Outcome = issue::IssueResult::Outcome;
+
+namespace {
+
+// The number the complete form settles on a fresh store: office 208, resolution 0034, 2014, 2024,
+// contract 0012, consecutive 0001.
+const QString kNumber = QStringLiteral("208003414202400120001");
+
+issue::IssueForm completeForm()
+{
+    issue::IssueForm f;
+    f.consecutivo = QStringLiteral("0001");
+    f.contrato = QStringLiteral("0012");
+    f.contractYear = QStringLiteral("2024");
+    f.objeto = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL");
+    f.tipoServicio = QStringLiteral("ESCOLAR");
+    f.values.destino_ct = QStringLiteral("BOGOTA - TUNJA");
+    f.values.fecha_inicial = QDate(2024, 3, 5);
+    f.values.fecha_final = QDate(2024, 4, 4);
+    f.values.nit_ct = QStringLiteral("800200300");
+    f.values.contratante = QStringLiteral("COLEGIO SAN JOSE");
+    f.values.placa = QStringLiteral("ABC123");
+    f.values.modelo = QStringLiteral("2020");
+    f.values.marca = QStringLiteral("CHEVROLET");
+    f.values.num_int = QStringLiteral("12");
+    f.values.num_top = QStringLiteral("TO-12");
+    f.values.clase = QStringLiteral("BUSETA");
+    f.conductores = { { QStringLiteral("80000001"), QStringLiteral("LUIS DIAZ"), QStringLiteral("L1"),
+                        QStringLiteral("31/12/2030") } };
+    return f;
+}
+
+// What the operator answers: the certificate's password, or nothing when declining.
+struct ScriptedSteps : issue::IssueSteps {
+    std::optional<QString> password;
+    int passwordsAsked = 0;
+    int codesMade = 0;
+    std::optional<QString> certificatePassword(const QString &) override
+    {
+        ++passwordsAsked;
+        return password;
+    }
+    void codeMade() override { ++codesMade; }
+};
+
+// A program folder with its company, pictures and a publication destination, and the issuer on it.
+struct Office {
+    test::TestFolder folder { test::TestFolder::WithPictures };
+    QTemporaryDir site;
+    ScriptedSteps steps;
+    document::SignerCache signers;
+    std::unique_ptr<delivery::PublicationService> publication;
+    std::unique_ptr<issue::ExtractIssuer> issuer;
+
+    explicit Office(bool withCompany = true)
+    {
+        if (withCompany)
+            addCompany(QStringLiteral("TRANSPORTES ANDINOS"));
+        setIni(QStringLiteral("publicacion/destino"), QUrl::fromLocalFile(site.path()).toString());
+        publication = std::make_unique<delivery::PublicationService>(folder.session.database, folder.path());
+        makeIssuer();
+    }
+    void makeIssuer()
+    {
+        issuer = std::make_unique<issue::ExtractIssuer>(folder.session.database, folder.path(), signers, steps);
+        issuer->setPublication(publication.get());
+    }
+    void addCompany(const QString &razon)
+    {
+        folder.exec(QStringLiteral("INSERT INTO empresa (nit, razon, direccion_t, resolucion_t, Year) VALUES "
+                                   "('900123', ?, 208, '0034', '2014')"),
+                    { razon });
+    }
+    void setIni(const QString &key, const QString &value)
+    {
+        QSettings ini(folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat);
+        ini.setValue(key, value);
+    }
+    int count(const char *table) { return folder.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(); }
+    QString counter() { return folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(); }
+    QString pdf(const QString &number) const { return folder.file(QStringLiteral("pdf/") + number + QStringLiteral(".pdf")); }
+    QStringList queued()
+    {
+        QStringList numbers;
+        for (const store::QueuedPublication &q : store::queuedPublications(folder.session.database.connection()))
+            numbers.append(q.nzolb);
+        return numbers;
+    }
+    void waitIdle()
+    {
+        QSignalSpy idle(publication.get(), &delivery::PublicationService::idle);
+        if (publication->isBusy())
+            QVERIFY(idle.wait(20000));
+    }
+};
+
+} // namespace
+
+class TestExtractIssuer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qunsetenv("ZOLB_CLAVE_CERTIFICADO"); }
+
+    // Each way an issue ends, as the screen is told it: what was stored, queued and left on disk.
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("message"); // how the message begins
+        QTest::addColumn<bool>("stored");
+
+        const QString nothing = QStringLiteral("No se guardó nada.");
+        QTest::newRow("saved") << "" << int(Outcome::Saved) << "" << "" << true;
+        QTest::newRow("route missing") << "route" << int(Outcome::Refused) << "Text1(2)"
+                                       << "FALTAN DATOS NECESARIOS PARA IMPRESION DEL ZOLB" << false;
+        QTest::newRow("contract missing") << "contract" << int(Outcome::Refused) << "Text2(2)"
+                                          << "FALTAN DATOS NECESARIOS PARA IMPRESION DEL ZOLB" << false;
+        QTest::newRow("no driver") << "drivers" << int(Outcome::Refused) << "Text4(0)"
+                                   << "FALTAN DATOS NECESARIOS PARA IMPRESION DEL ZOLB" << false;
+        QTest::newRow("no settings") << "no ini" << int(Outcome::Refused) << ""
+                                     << "No se encontró el archivo de configuración" << false;
+        QTest::newRow("no company") << "no company" << int(Outcome::Refused) << ""
+                                    << "Debe Registrar Informacion de la Empresa" << false;
+        QTest::newRow("contract of three digits") << "short contract" << int(Outcome::Refused) << ""
+                                                  << "El número de CONTRATO del contratante debe tener 4 dígitos" << false;
+        QTest::newRow("counter not a number") << "bad counter" << int(Outcome::Refused) << ""
+                                              << "El consecutivo guardado de los extractos (\"abc\") no es un número" << false;
+        QTest::newRow("password declined") << "declined" << int(Outcome::Refused) << ""
+                                           << "Sin la clave del certificado no se puede firmar el extracto. " + nothing
+                                           << false;
+        QTest::newRow("certificate unreadable") << "wrong certificate" << int(Outcome::Refused) << "" << "" << false;
+        QTest::newRow("company name too long for the page") << "long company" << int(Outcome::Refused) << "" << ""
+                                                           << false;
+        QTest::newRow("QR program missing") << "no encoder" << int(Outcome::Refused) << ""
+                                            << "No se encontró el programa codificador QR" << false;
+        QTest::newRow("modified number not 21 digits") << "bad modified number" << int(Outcome::Refused) << ""
+                                                       << "El extracto \"0001\" no tiene un número de 21 dígitos" << false;
+        QTest::newRow("document cannot take its place") << "folder in the way" << int(Outcome::StoredWithoutDocument)
+                                                        << "" << "El extracto " + kNumber + " quedó guardado, pero su "
+                                                        << true;
+    }
+    void outcomes()
+    {
+        QFETCH(QString, setup);
+        QFETCH(int, outcome);
+        QFETCH(QString, box);
+        QFETCH(QString, message);
+        QFETCH(bool, stored);
+
+        Office office(setup != QLatin1String("no company"));
+        issue::IssueForm form = completeForm();
+        QString modified;
+        if (setup == QLatin1String("route"))
+            form.values.destino_ct.clear();
+        else if (setup == QLatin1String("contract"))
+            form.contrato.clear();
+        else if (setup == QLatin1String("drivers"))
+            form.conductores.clear();
+        else if (setup == QLatin1String("no ini"))
+            QVERIFY(QFile::remove(office.folder.file(QStringLiteral("zolb.ini"))));
+        else if (setup == QLatin1String("short contract"))
+            form.contrato = QStringLiteral("012");
+        else if (setup == QLatin1String("bad counter"))
+            office.folder.exec(QStringLiteral("UPDATE cextracto SET consecutivo = 'abc'"));
+        else if (setup == QLatin1String("declined") || setup == QLatin1String("wrong certificate")) {
+            office.setIni(QStringLiteral("firma/certificado"), QStringLiteral("firma.p12"));
+            if (setup == QLatin1String("wrong certificate"))
+                office.steps.password = QStringLiteral("clave");
+        } else if (setup == QLatin1String("long company")) {
+            office.folder.exec(QStringLiteral("UPDATE empresa SET razon = ?"),
+                               { QStringLiteral("TRANSPORTES ESPECIALES DE LA SABANA Y DEL ALTIPLANO ").repeated(4) });
+        } else if (setup == QLatin1String("no encoder"))
+            office.setIni(QStringLiteral("qr/codificador"), QStringLiteral("noexiste.sh"));
+        else if (setup == QLatin1String("bad modified number"))
+            modified = QStringLiteral("0001");
+        else if (setup == QLatin1String("folder in the way"))
+            QVERIFY(QDir().mkpath(office.pdf(kNumber))); // the rename after the commit fails
+
+        const IssueResult result = office.issuer->issue(form, nullptr, modified);
+
+        QCOMPARE(int(result.outcome), outcome);
+        QCOMPARE(result.box, box);
+        QVERIFY2(message.isEmpty() || result.message.startsWith(message), qPrintable(result.message));
+        QCOMPARE(result.message.isEmpty(), outcome == int(Outcome::Saved));
+        QCOMPARE(office.count("zolb"), stored ? 1 : 0);
+        QCOMPARE(office.counter(), stored ? QStringLiteral("0001") : setup == QLatin1String("bad counter") ? QStringLiteral("abc") : QStringLiteral("0000"));
+        QCOMPARE(office.count("registro_actos"), stored ? 1 : 0);
+        // Only a document in its place is published; what was refused leaves no file either.
+        QCOMPARE(office.queued(), outcome == int(Outcome::Saved) ? QStringList { kNumber } : QStringList());
+        QCOMPARE(QFileInfo(office.pdf(kNumber)).isFile(), outcome == int(Outcome::Saved));
+        QCOMPARE(QDir(office.folder.file(QStringLiteral("pdf"))).entryList({ QStringLiteral(".*") }, QDir::Files),
+                 QStringList());
+        if (outcome == int(Outcome::Saved)) {
+            QCOMPARE(result.number, kNumber);
+            QCOMPARE(result.page.nzolb, kNumber);
+            QCOMPARE(result.page.numcontrato, QStringLiteral("0012"));
+            QCOMPARE(result.page.razon, QStringLiteral("TRANSPORTES ANDINOS"));
+            QCOMPARE(office.steps.codesMade, 1);
+            QCOMPARE(store::lastDocumentHash(office.folder.session.database.connection(), kNumber),
+                     store::fileSha256(office.pdf(kNumber)));
+        }
+        if (outcome == int(Outcome::StoredWithoutDocument)) {
+            QCOMPARE(result.number, kNumber);
+            QCOMPARE(store::pendingDocuments(office.folder.session.database.connection()), QStringList { kNumber });
+        }
+        office.waitIdle();
+    }
+
+    // A modification whose document never took its place leaves the earlier version under the extract's
+    // name. That earlier file is not the extract's document any more: an upload still queued from
+    // before never takes it to the site as the modified extract's; the document made again from the
+    // stored row goes instead.
+    void aDocumentThatNeverTookItsPlaceIsNeverPublished()
+    {
+        Office office;
+        const QString site = office.site.path();
+        QVERIFY(QDir(site).removeRecursively()); // the site cannot be reached: the upload waits in the queue
+        QCOMPARE(int(office.issuer->issue(completeForm()).outcome), int(Outcome::Saved));
+        office.waitIdle();
+        QCOMPARE(office.queued(), QStringList { kNumber });
+        const QString earlier = store::fileSha256(office.pdf(kNumber));
+
+        // The modification is stored and its document never takes its place (what a refused rename or a
+        // program stopped before it leaves): the row, its act and its mark, the earlier file in place.
+        const std::optional<store::ExtractRecord> stored = store::readExtract(office.folder.session.database, kNumber);
+        QVERIFY(stored);
+        store::ExtractRecord changed = *stored;
+        changed.placa = QStringLiteral("XYZ999");
+        issue::ExtractStore extracts(office.folder.session.database);
+        QCOMPARE(extracts.storeModification(kNumber, changed, QStringLiteral("ab").repeated(32)),
+                 issue::ExtractStore::Outcome::Saved);
+        QCOMPARE(store::fileSha256(office.pdf(kNumber)), earlier);
+
+        QVERIFY(QDir().mkpath(site)); // the site is back
+        office.publication->retryNow();
+        office.waitIdle();
+        QVERIFY2(!QFile::exists(QDir(site).filePath(kNumber + QStringLiteral(".pdf"))),
+                 "the earlier version was published as the modified extract's document");
+        QCOMPARE(office.queued(), QStringList { kNumber });
+
+        // Made again from the row at the next start, the modified document is the one published.
+        QCOMPARE(issue::remakeDocumentsAtStart(office.folder.session.database, office.folder.path(),
+                                               office.publication.get()),
+                 QString());
+        office.waitIdle();
+        const QString made = store::fileSha256(office.pdf(kNumber));
+        QVERIFY(made != earlier);
+        QCOMPARE(store::fileSha256(QDir(site).filePath(kNumber + QStringLiteral(".pdf"))), made);
+        QCOMPARE(office.queued(), QStringList());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    TestExtractIssuer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_extractissuer.moc"
