@@ -1,6 +1,7 @@
 #include "store/extractrecord.h"
 
 #include "store/dialect.h"
+#include "store/reconnect.h"
 #include "store/values.h"
 
 #include <QSqlError>
@@ -105,20 +106,10 @@ bool rewriteExtract(const Database &database, const QString &nzolb, const Extrac
     return false;
 }
 
-std::optional<ExtractRecord> readExtract(const Database &database, const QString &nzolb)
+namespace {
+
+ExtractRecord recordFrom(const QSqlRecord &row)
 {
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT * FROM zolb WHERE %1 ORDER BY rowid LIMIT 1")
-                      .arg(equalsCondition(QStringLiteral("zolb"), QStringLiteral("nzolb"))));
-    query.addBindValue(nzolb);
-    if (!query.exec()) {
-        database.reportError(QStringLiteral("leer el extracto"), query.lastError());
-        return std::nullopt;
-    }
-    if (!query.next())
-        return std::nullopt;
-    const QSqlRecord row = query.record();
     auto t = [&row](const char *field) { return text(row, QLatin1String(field)); };
 
     ExtractRecord r;
@@ -150,6 +141,49 @@ std::optional<ExtractRecord> readExtract(const Database &database, const QString
                              text(row, QStringLiteral("licencia_con") + n), text(row, QStringLiteral("vigencia_con") + n) };
     }
     return r;
+}
+
+// One attempt at the row: nothing and the error on a failure, nothing without an error when none is stored.
+std::optional<ExtractRecord> selectExtract(const Database &database, const QString &nzolb, QSqlError *error)
+{
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT * FROM zolb WHERE %1 ORDER BY rowid LIMIT 1")
+                      .arg(equalsCondition(QStringLiteral("zolb"), QStringLiteral("nzolb"))));
+    query.addBindValue(nzolb);
+    if (!query.exec()) {
+        *error = query.lastError();
+        return std::nullopt;
+    }
+    if (!query.next())
+        return std::nullopt;
+    return recordFrom(query.record());
+}
+
+} // namespace
+
+std::optional<ExtractRecord> readExtract(const Database &database, const QString &nzolb)
+{
+    QSqlError error;
+    std::optional<ExtractRecord> record = selectExtract(database, nzolb, &error);
+    if (error.isValid())
+        database.reportError(QStringLiteral("leer el extracto"), error);
+    return record;
+}
+
+ExtractLookup lookUpExtract(const Database &database, const QString &nzolb)
+{
+    ExtractLookup found;
+    QSqlError error;
+    found.readFailed = !readRetrying(database, [&](QSqlError *failure) {
+        found.record = selectExtract(database, nzolb, failure);
+        return !failure->isValid();
+    }, &error);
+    if (found.readFailed) {
+        found.record.reset();
+        database.reportError(QStringLiteral("leer el extracto"), error);
+    }
+    return found;
 }
 
 QList<FieldChange> changedFields(const ExtractRecord &before, const ExtractRecord &after)
