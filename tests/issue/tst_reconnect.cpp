@@ -3,6 +3,7 @@
 #include "base/defaultpictures.h"
 #include "issue/columnvalues.h"
 #include "issue/numbering.h"
+#include "screens/reference/empresa.h"
 #include "query/extractsearch.h"
 #include "store/actlog.h"
 #include "store/datasource.h"
@@ -12,6 +13,7 @@
 #include "support/pgserver.h"
 #include "support/sampleextract.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -241,6 +243,33 @@ private slots:
                  qPrintable(desk.prompter().texts().join(u'|')));
         QCOMPARE(stored(), 1);
         QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0007"));
+    }
+
+    // The company screen opened while the server was down read no company: saving it once the server is back
+    // edits the stored company rather than adding a second one beside it.
+    void aCompanyThatCouldNotBeReadIsNotStoredTwice()
+    {
+        ServerDesk desk;
+        desk.window.registerScreen(ui::ScreenId::Empresa, [](ui::Session &s) { return new screens::Empresa(s); });
+        QWidget *screen = nullptr;
+        desk.prompter().clear();
+        {
+            const auto down = serverDown();
+            screen = desk.window.showScreen(ui::ScreenId::Empresa);
+            settle();
+            QVERIFY(screen);
+            QVERIFY(desk.prompter().count() > 0);
+            for (const QString &text : desk.prompter().texts())
+                QVERIFY2(text.contains(desk.server()), qPrintable(text));
+        }
+        const QString typed[] = { QStringLiteral("900123"), QStringLiteral("TRANSPORTES RENOVADOS"), QStringLiteral("0034") };
+        for (int i = 0; i < 3; ++i)
+            screen->findChild<QLineEdit *>(QStringLiteral("Text1(%1)").arg(i))->setText(typed[i]);
+        screen->findChild<QComboBox *>(QStringLiteral("Combo2"))->setEditText(QStringLiteral("2014"));
+        QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("Command1(0)")), Qt::LeftButton);
+        settle();
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT count(*) FROM empresa")).toInt(), 1);
+        QCOMPARE(desk.folder.scalar(QStringLiteral("SELECT razon FROM empresa")).toString(), typed[1]);
     }
 
     // A COMMIT whose answer was lost with the connection: the act it wrote tells, on a connection made again,
