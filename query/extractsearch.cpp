@@ -2,6 +2,7 @@
 
 #include "store/actlog.h"
 #include "store/dialect.h"
+#include "store/reconnect.h"
 #include "store/values.h"
 
 #include <QSqlError>
@@ -47,19 +48,28 @@ QVariantList ExtractSearch::values(Criterion criterion, const QString &typed)
 
 std::optional<QList<ExtractHit>> ExtractSearch::select(Criterion criterion, const QString &typed) const
 {
-    QSqlQuery query(m_database.connection());
-    query.setForwardOnly(true);
-    query.prepare(statement(criterion));
-    for (const QVariant &v : values(criterion, typed))
-        query.addBindValue(v);
-    if (!query.exec()) {
-        m_database.reportError(QStringLiteral("buscar los extractos"), query.lastError());
-        return std::nullopt;
-    }
     QList<ExtractHit> hits;
-    while (query.next()) {
-        auto text = [&query](int column) { return query.value(column).isNull() ? QString() : query.value(column).toString(); };
-        hits.append({ text(0), text(1), store::toDmy(store::fromIsoDate(text(2))), text(3), text(4), text(5) });
+    QSqlError error;
+    const bool read = store::readRetrying(m_database, [&](QSqlError *failure) {
+        hits.clear();
+        QSqlQuery query(m_database.connection());
+        query.setForwardOnly(true);
+        query.prepare(statement(criterion));
+        for (const QVariant &v : values(criterion, typed))
+            query.addBindValue(v);
+        if (!query.exec()) {
+            *failure = query.lastError();
+            return false;
+        }
+        while (query.next()) {
+            auto text = [&query](int column) { return query.value(column).isNull() ? QString() : query.value(column).toString(); };
+            hits.append({ text(0), text(1), store::toDmy(store::fromIsoDate(text(2))), text(3), text(4), text(5) });
+        }
+        return true;
+    }, &error);
+    if (!read) {
+        m_database.reportError(QStringLiteral("buscar los extractos"), error);
+        return std::nullopt;
     }
     return hits;
 }
@@ -97,6 +107,7 @@ std::optional<QList<ExtractHit>> ExtractSearch::byDriver(const QString &name) co
 
 bool ExtractSearch::resetElaborationDates(const QDate &today) const
 {
+    store::reviveIdleConnection(m_database);
     QSqlDatabase db = m_database.connection();
     QSqlError error;
     if (!store::beginCounterWrite(db, &error)) {

@@ -3,6 +3,7 @@
 #include "store/actlog.h"
 #include "store/collation.h"
 #include "store/pendingdocuments.h"
+#include "store/reconnect.h"
 #include "store/schema.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,10 @@ bool Database::isOpen() const
 
 void Database::reportError(const QString &action, const QSqlError &error) const
 {
-    const QString message = QStringLiteral("Error de la base de datos al %1:\n%2").arg(action, error.text());
+    // A server out of reach is named as such: the office's data is not at fault.
+    QString message = lostServerMessage(connection(), error, action);
+    if (message.isEmpty())
+        message = QStringLiteral("Error de la base de datos al %1:\n%2").arg(action, error.text());
     if (m_errorSink)
         m_errorSink(message);
     else

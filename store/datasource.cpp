@@ -1,6 +1,7 @@
 #include "store/datasource.h"
 
 #include "store/dialect.h"
+#include "store/reconnect.h"
 #include "store/schema.h"
 
 #include <QSqlDriver>
@@ -123,8 +124,10 @@ std::optional<QStringList> readTexts(const Database &database, const QString &st
                                        sqlite3_column_bytes(row, 0)));
     });
     if (!read) {
-        texts.clear();
-        read = readQt(database, statement, values, error, [&texts](const QVariant &v) { texts.append(v.toString()); });
+        read = readRetrying(database, [&](QSqlError *failure) {
+            texts.clear();
+            return readQt(database, statement, values, failure, [&texts](const QVariant &v) { texts.append(v.toString()); });
+        }, error);
     }
     return *read ? std::optional<QStringList>(std::move(texts)) : std::nullopt;
 }
@@ -139,9 +142,11 @@ std::optional<QVector<qint64>> readIntegers(const Database &database, const QStr
         numbers.append(sqlite3_column_int64(row, 0));
     });
     if (!read) {
-        numbers.clear();
-        read = readQt(database, statement, values, error,
-                      [&numbers](const QVariant &v) { numbers.append(v.toLongLong()); });
+        read = readRetrying(database, [&](QSqlError *failure) {
+            numbers.clear();
+            return readQt(database, statement, values, failure,
+                          [&numbers](const QVariant &v) { numbers.append(v.toLongLong()); });
+        }, error);
     }
     return *read ? std::optional<QVector<qint64>>(std::move(numbers)) : std::nullopt;
 }
@@ -203,10 +208,11 @@ QString DataSource::fromClause() const
     return from;
 }
 
-bool DataSource::fail(const QString &action, const QSqlQuery &query)
+bool DataSource::fail(const QString &action, const QSqlError &error)
 {
-    m_lastError = query.lastError().text();
-    m_database.reportError(action, query.lastError());
+    m_readFailed = true;
+    m_lastError = error.text();
+    m_database.reportError(action, error);
     return false;
 }
 
@@ -216,10 +222,10 @@ bool DataSource::refresh()
     m_rowIds.clear();
     m_current = {};
     m_position = -1;
+    m_readFailed = false;
     forgetBlock();
     if (columnNames(m_source.table).isEmpty()) {
-        m_lastError = QStringLiteral("tabla desconocida: %1").arg(m_source.table);
-        m_database.reportError(QStringLiteral("leer los registros"), QSqlError(m_lastError));
+        fail(QStringLiteral("leer los registros"), QSqlError(QStringLiteral("tabla desconocida: %1").arg(m_source.table)));
         emit currentChanged();
         return false;
     }
@@ -228,13 +234,19 @@ bool DataSource::refresh()
         m_database, QStringLiteral("SELECT rowid") + fromClause() + QStringLiteral(" ORDER BY rowid"), m_source.values,
         &error);
     if (!rowIds) {
-        m_lastError = error.text();
-        m_database.reportError(QStringLiteral("leer los registros"), error);
+        fail(QStringLiteral("leer los registros"), error);
         emit currentChanged();
         return false;
     }
     m_rowIds = std::move(*rowIds);
     setPosition(m_rowIds.isEmpty() ? -1 : 0);
+    if (m_readFailed) {
+        // Rows whose values could not be read are no set at all: nothing is shown as if it were found.
+        m_rowIds.clear();
+        m_position = -1;
+        emit currentChanged();
+        return false;
+    }
     return true;
 }
 
@@ -243,7 +255,7 @@ void DataSource::setPosition(int position)
     m_position = position;
     m_current = {};
     if (hasCurrent())
-        loadCurrent();
+        m_readFailed = !loadCurrent();
     emit currentChanged();
 }
 
@@ -265,25 +277,35 @@ bool DataSource::readBlock(int first)
     const QStringList names = m_source.columns.isEmpty() ? columnNames(m_source.table) : m_source.columns;
     const QString columns = names.join(QLatin1Char(','));
     const QStringList marks(count, QStringLiteral("?"));
-    QSqlQuery query(m_database.connection());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid IN (%3)")
-                      .arg(columns, m_source.table, marks.join(QLatin1Char(','))));
-    for (int i = 0; i < count; ++i)
-        query.addBindValue(m_rowIds.at(first + i));
-    if (!query.exec())
-        return fail(QStringLiteral("leer el registro"), query);
-    m_fields = query.record();
-    const int rowIdColumn = m_fields.count() - 1;
-    m_fields.remove(rowIdColumn);
     QHash<qint64, QVariantList> byRowId;
-    while (query.next()) {
-        QVariantList values;
-        values.reserve(rowIdColumn);
-        for (int c = 0; c < rowIdColumn; ++c)
-            values.append(query.value(c));
-        byRowId.insert(query.value(rowIdColumn).toLongLong(), values);
-    }
+    int rowIdColumn = 0;
+    QSqlError error;
+    const bool read = readRetrying(m_database, [&](QSqlError *failure) {
+        byRowId.clear();
+        QSqlQuery query(m_database.connection());
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid IN (%3)")
+                          .arg(columns, m_source.table, marks.join(QLatin1Char(','))));
+        for (int i = 0; i < count; ++i)
+            query.addBindValue(m_rowIds.at(first + i));
+        if (!query.exec()) {
+            *failure = query.lastError();
+            return false;
+        }
+        m_fields = query.record();
+        rowIdColumn = m_fields.count() - 1;
+        m_fields.remove(rowIdColumn);
+        while (query.next()) {
+            QVariantList values;
+            values.reserve(rowIdColumn);
+            for (int c = 0; c < rowIdColumn; ++c)
+                values.append(query.value(c));
+            byRowId.insert(query.value(rowIdColumn).toLongLong(), values);
+        }
+        return true;
+    }, &error);
+    if (!read)
+        return fail(QStringLiteral("leer el registro"), error);
     m_blockStart = first;
     m_block.resize(count);
     // A record removed meanwhile reads as empty.
@@ -341,28 +363,26 @@ QString DataSource::canonicalField(const QString &field) const
 bool DataSource::findFirst(const QString &field, const QVariant &value)
 {
     m_noMatch = true;
+    m_readFailed = false;
     const QString column = canonicalField(field);
     if (column.isEmpty() || isEmpty())
         return false;
-    QSqlQuery query(m_database.connection());
-    query.setForwardOnly(true);
     QString condition = equalsCondition(m_source.table, column);
     if (!m_source.where.isEmpty())
         condition = QStringLiteral("(%1) AND %2").arg(m_source.where, condition);
-    query.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid").arg(m_source.table, condition));
-    for (const QVariant &v : std::as_const(m_source.values))
-        query.addBindValue(v);
-    query.addBindValue(value);
-    if (!query.exec())
-        return fail(QStringLiteral("buscar el registro"), query);
+    QSqlError error;
+    const std::optional<QVector<qint64>> matches = readIntegers(
+        m_database, QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid").arg(m_source.table, condition),
+        QVariantList(m_source.values) << value, &error);
+    if (!matches)
+        return fail(QStringLiteral("buscar el registro"), error);
     // The first match that is still part of this set (rows added since the last read are not).
-    while (query.next()) {
-        const qint64 rowId = query.value(0).toLongLong();
+    for (const qint64 rowId : *matches) {
         const auto it = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), rowId);
         if (it != m_rowIds.end() && *it == rowId) {
             m_noMatch = false;
             setPosition(int(it - m_rowIds.begin()));
-            return true;
+            return !m_readFailed;
         }
     }
     return false;
@@ -422,6 +442,8 @@ bool DataSource::update()
 {
     if (m_pending == Pending::None)
         return false;
+    // Sent once: a connection the server dropped meanwhile is made again before, never the write repeated after.
+    reviveIdleConnection(m_database);
     QSqlDatabase db = m_database.connection();
     const Backend backend = backendOf(db);
     QSqlQuery query(db);
@@ -450,7 +472,7 @@ bool DataSource::update()
     if (m_pending == Pending::Edit)
         query.addBindValue(m_rowIds.at(m_position));
     if (!query.exec())
-        return fail(QStringLiteral("guardar el registro"), query); // the record stays pending
+        return fail(QStringLiteral("guardar el registro"), query.lastError()); // the record stays pending
 
     if (m_pending == Pending::Add) {
         m_lastModified = insertedRowId(query, backend).value_or(-1);
@@ -477,11 +499,12 @@ bool DataSource::deleteCurrent()
 {
     if (!hasCurrent())
         return false;
+    reviveIdleConnection(m_database);
     QSqlQuery query(m_database.connection());
     query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_source.table));
     query.addBindValue(m_rowIds.at(m_position));
     if (!query.exec())
-        return fail(QStringLiteral("eliminar el registro"), query);
+        return fail(QStringLiteral("eliminar el registro"), query.lastError());
     m_rowIds.removeAt(m_position);
     m_current = {};
     forgetBlock();

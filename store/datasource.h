@@ -54,7 +54,9 @@ public:
 
     void setRecordSource(const RecordSource &source);
     const RecordSource &recordSource() const { return m_source; }
-    // Reads the set again; the first record becomes current (none when the set is empty).
+    // Reads the set again; the first record becomes current (none when the set is empty). False when
+    // the set or its first record could not be read: then no record is current and readFailed().
+    // A server that went away is connected again first (reconnect.h), so only one out of reach fails.
     bool refresh();
 
     int recordCount() const { return int(m_rowIds.size()); }
@@ -72,6 +74,9 @@ public:
     // Makes the first record (in set order) whose field equals value current; false (noMatch) if none.
     bool findFirst(const QString &field, const QVariant &value);
     bool noMatch() const { return m_noMatch; }
+    // The last read (refresh, findFirst, a move) failed, which the store has reported: what it looked
+    // for is unknown, which is not the same as not found.
+    bool readFailed() const { return m_readFailed; }
 
     QVariant value(const QString &field) const;
     QVariant value(int column) const;
@@ -102,7 +107,7 @@ private:
     bool readBlock(int first);
     void forgetBlock();
     QString canonicalField(const QString &field) const;
-    bool fail(const QString &action, const QSqlQuery &query);
+    bool fail(const QString &action, const QSqlError &error);
     QString fromClause() const;
 
     enum class Pending { None, Add, Edit };
@@ -116,6 +121,7 @@ private:
     int m_blockStart = 0;
     QVector<QVariantList> m_block; // records of positions m_blockStart onwards
     bool m_noMatch = false;
+    bool m_readFailed = false;
     Pending m_pending = Pending::None;
     QVariantMap m_pendingValues;
     QStringList m_pendingOrder;

@@ -1,5 +1,6 @@
 #include "store/dialect.h"
 
+#include "store/reconnect.h"
 #include "store/schema.h"
 
 #include <QSqlDriver>
@@ -128,20 +129,12 @@ std::optional<qint64> insertedRowId(QSqlQuery &query, Backend backend)
 
 bool connectionLost(QSqlDatabase &db)
 {
-    if (backendOf(db) != Backend::Postgres)
-        return false;
-    if (!db.isOpen())
-        return true;
-    QSqlQuery ping(db);
-    return !ping.exec(QStringLiteral("SELECT 1"));
+    return serverLost(db);
 }
 
 bool restoreConnection(QSqlDatabase &db)
 {
-    if (!connectionLost(db))
-        return true;
-    db.close();
-    return db.open() && !connectionLost(db);
+    return !serverLost(db) || reconnectServer(db);
 }
 
 } // namespace zolb::store

@@ -2,6 +2,7 @@
 
 #include "store/dialect.h"
 #include "store/extractcolumns.h"
+#include "store/reconnect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -70,7 +71,18 @@ bool rewriteExtract(const Database &database, const QString &nzolb, const Extrac
     return false;
 }
 
-std::optional<ExtractRecord> readExtract(const Database &database, const QString &nzolb)
+namespace {
+
+ExtractRecord recordFrom(const QSqlRecord &row)
+{
+    ExtractRecord r;
+    for (const ExtractColumn &column : extractColumns())
+        column.read(r, row.value(column.columnName()));
+    return r;
+}
+
+// One attempt at the row: nothing and the error on a failure, nothing without an error when none is stored.
+std::optional<ExtractRecord> selectExtract(const Database &database, const QString &nzolb, QSqlError *error)
 {
     QSqlQuery query(database.connection());
     query.setForwardOnly(true);
@@ -78,16 +90,38 @@ std::optional<ExtractRecord> readExtract(const Database &database, const QString
                       .arg(equalsCondition(QStringLiteral("zolb"), QStringLiteral("nzolb"))));
     query.addBindValue(nzolb);
     if (!query.exec()) {
-        database.reportError(QStringLiteral("leer el extracto"), query.lastError());
+        *error = query.lastError();
         return std::nullopt;
     }
     if (!query.next())
         return std::nullopt;
-    const QSqlRecord row = query.record();
-    ExtractRecord r;
-    for (const ExtractColumn &column : extractColumns())
-        column.read(r, row.value(column.columnName()));
-    return r;
+    return recordFrom(query.record());
+}
+
+} // namespace
+
+std::optional<ExtractRecord> readExtract(const Database &database, const QString &nzolb)
+{
+    QSqlError error;
+    std::optional<ExtractRecord> record = selectExtract(database, nzolb, &error);
+    if (error.isValid())
+        database.reportError(QStringLiteral("leer el extracto"), error);
+    return record;
+}
+
+ExtractLookup lookUpExtract(const Database &database, const QString &nzolb)
+{
+    ExtractLookup found;
+    QSqlError error;
+    found.readFailed = !readRetrying(database, [&](QSqlError *failure) {
+        found.record = selectExtract(database, nzolb, failure);
+        return !failure->isValid();
+    }, &error);
+    if (found.readFailed) {
+        found.record.reset();
+        database.reportError(QStringLiteral("leer el extracto"), error);
+    }
+    return found;
 }
 
 QList<FieldChange> changedFields(const ExtractRecord &before, const ExtractRecord &after)

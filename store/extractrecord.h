@@ -47,7 +47,16 @@ bool insertExtract(const Database &database, const ExtractRecord &record, QSqlEr
 // False with the store's error, or when no such row exists.
 bool rewriteExtract(const Database &database, const QString &nzolb, const ExtractRecord &record, QSqlError *error);
 
-// The stored extract with that number, or nothing (also on a store error, which is reported).
+// The stored extract with that number, or nothing (also on a store error, which is reported). One
+// attempt, as a read inside a transaction must be.
 std::optional<ExtractRecord> readExtract(const Database &database, const QString &nzolb);
+
+// The same, read outside any transaction: a server that went away is connected again first. A read that
+// failed (reported through the database) is told apart from a number that is not stored.
+struct ExtractLookup {
+    bool readFailed = false;
+    std::optional<ExtractRecord> record;
+};
+ExtractLookup lookUpExtract(const Database &database, const QString &nzolb);
 
 } // namespace zolb::store

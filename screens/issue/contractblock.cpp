@@ -69,8 +69,8 @@ void ContractBlock::lookupNit()
         return;
     store::DataSource &source = *m_screen.partySource();
     source.setRecordSource(store::RecordSource::whereEquals(kTable, QStringLiteral("nit"), nit));
-    source.refresh();
-    if (source.hasCurrent()) {
+    const bool read = source.refresh();
+    if (read && source.hasCurrent()) {
         fillFromRecord();
         m_c.plate->setFocus(Qt::OtherFocusReason);
         return;
@@ -78,6 +78,11 @@ void ContractBlock::lookupNit()
     // Nothing of the party found before may be stored beside another NIT.
     for (QLineEdit *box : m_c.partyDetails())
         box->clear();
+    // A read that failed (the store has said why) found nothing either way: no party is offered for creation.
+    if (!read) {
+        ui::focusLater(m_c.partyNit);
+        return;
+    }
     handOver(m_screen.session(), &m_screen, m_screen,
              { QStringLiteral("Nuevo Cliente, Desea Crearlo S/N"),
                { ui::ReferenceKind::Party, QStringLiteral("nit"), nit } });

@@ -66,6 +66,11 @@ void DriverBlock::lookupCedula()
     m_c.driverName->clear();
     m_c.licence->clear();
     m_c.licenceExpiry->clearDate();
+    // A read that failed (the store has said why) found nothing either way: no driver is offered for creation.
+    if (m_screen.driverSource()->readFailed()) {
+        ui::focusLater(m_c.driverId);
+        return;
+    }
     handOver(m_screen.session(), &m_screen, m_screen,
              { QStringLiteral("Nuevo Conductor, Desea Crearlo S/N"),
                { ui::ReferenceKind::Driver, QStringLiteral("cedula"), cedula } });

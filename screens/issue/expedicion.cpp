@@ -114,7 +114,7 @@ void Expedicion::load()
     m_c.driversGrid->clearDrivers();
     if (const std::optional<QString> next = issue::readNextConsecutive(*m_counterSource))
         m_c.consecutive->setText(*next);
-    else
+    else if (!m_counterSource->readFailed()) // a failed read is reported by the store, naming the server
         m_session.prompter->message(this, QStringLiteral("El consecutivo guardado de los extractos no es un número"),
                                     ui::MessageIcon::Critical);
     cargazolb();
@@ -151,7 +151,9 @@ void Expedicion::cargazolb()
 {
     const std::optional<issue::CompanyIds> ids = issue::readCompanyIds(*m_companySource);
     if (!ids) {
-        m_session.prompter->message(this, QStringLiteral("Debe Registrar Informacion de la Empresa"));
+        // A company that could not be read is not missing: the store has reported the failed read.
+        if (!m_companySource->readFailed())
+            m_session.prompter->message(this, QStringLiteral("Debe Registrar Informacion de la Empresa"));
         return;
     }
     m_c.extractNumber->setText(isModifying() ? m_modifiedNumber

@@ -70,6 +70,15 @@ bool VehicleBlock::lookup(const QString &field, const QString &value)
     return true;
 }
 
+bool VehicleBlock::readFailed(QLineEdit *key)
+{
+    if (!m_screen.vehicleSource()->readFailed())
+        return false;
+    // The store has said why; the operator tries again from the box, and no vehicle is offered for creation.
+    ui::focusLater(key);
+    return true;
+}
+
 void VehicleBlock::lookupPlate()
 {
     if (m_c.plate->text().isEmpty())
@@ -77,7 +86,7 @@ void VehicleBlock::lookupPlate()
     const QStringList plates = static_cast<const QStringListModel *>(m_c.allPlates->model())->stringList();
     m_c.plate->setText(reference::completePlate(plates, m_c.plate->text()));
     const QString plate = m_c.plate->text();
-    if (!lookup(QStringLiteral("placa"), plate))
+    if (!lookup(QStringLiteral("placa"), plate) && !readFailed(m_c.plate))
         handOver(m_screen.session(), &m_screen, m_screen,
                  { kQuestion, { ui::ReferenceKind::Vehicle, QStringLiteral("placa"), plate } });
 }
@@ -87,7 +96,7 @@ void VehicleBlock::lookupInternalNumber()
     const QString number = m_c.internalNumber->text();
     if (number.isEmpty())
         return;
-    if (!lookup(QStringLiteral("num_int"), number))
+    if (!lookup(QStringLiteral("num_int"), number) && !readFailed(m_c.internalNumber))
         handOver(m_screen.session(), &m_screen, m_screen,
                  { kQuestion, { ui::ReferenceKind::Vehicle, QStringLiteral("num_int"), number } });
 }

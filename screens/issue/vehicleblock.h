@@ -2,6 +2,7 @@
 
 #include "ui/screenrequests.h"
 
+class QLineEdit;
 class QString;
 
 namespace zolb::screens {
@@ -25,6 +26,8 @@ private:
     void lookupInternalNumber();
     // Looks the vehicle up on Data2; true (boxes filled, focus moved on, card checked) when found.
     bool lookup(const QString &field, const QString &value);
+    // True when the last lookup's read failed rather than found nothing; the focus goes back to key.
+    bool readFailed(QLineEdit *key);
 
     Expedicion &m_screen;
     ExpedicionControls &m_c;

@@ -301,12 +301,14 @@ void Consulta::openExtract(int row)
     const QTableWidgetItem *number = m_grid->item(row, 0);
     if (!number)
         return;
-    const std::optional<store::ExtractRecord> record = store::readExtract(m_session.database, number->text());
-    if (!record) {
+    const store::ExtractLookup found = store::lookUpExtract(m_session.database, number->text());
+    if (found.readFailed)
+        return; // the store has said why
+    if (!found.record) {
         m_session.prompter->message(this, QStringLiteral(" Registro no encontrado"), ui::MessageIcon::Information);
         return;
     }
-    m_session.screens->viewExtract(ui::ScreenId::Consulta, *record);
+    m_session.screens->viewExtract(ui::ScreenId::Consulta, *found.record);
 }
 
 } // namespace zolb::screens

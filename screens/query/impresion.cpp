@@ -10,6 +10,7 @@
 #include "issue/pagevalues.h"
 #include "store/actlog.h"
 #include "store/datasource.h"
+#include "store/reconnect.h"
 #include "ui/drawingruns.h"
 #include "ui/prompter.h"
 #include "ui/qrstep.h"
@@ -259,6 +260,9 @@ void Impresion::reprint()
         m_session.prompter->message(this, settings.problem + QStringLiteral(" No se imprimió nada."), ui::MessageIcon::Critical);
         return;
     }
+    // A company that could not be read when the viewer opened is read again: no page goes out without it.
+    if (m_empresa->readFailed() && !m_empresa->refresh())
+        return; // the store has said why
     const issue::Company company { m_empresa->text(QStringLiteral("razon")), m_empresa->text(QStringLiteral("nit")), {} };
     document::DatosExtracto page = issue::pageValues(shown(), company);
     // A value too long for the reprint page is named before any printer is asked for.
@@ -293,6 +297,7 @@ void Impresion::recordReprint(ui::DrawingRuns &runs)
     const QString file = runs.currentIsBuiltInPdf()
         ? document::PdfPrinter::filePath(m_session.ruta, ui::DrawingRuns::reprintPdfName(number))
         : QString();
+    store::reviveIdleConnection(m_session.database);
     QSqlDatabase db = m_session.database.connection();
     QSqlError error;
     if (!store::recordAct(db, store::ActKind::Reprint, number,
@@ -311,9 +316,17 @@ void Impresion::recordReprint(ui::DrawingRuns &runs)
 void Impresion::showHistory()
 {
     m_history->clear();
-    const std::optional<QList<store::ActEntry>> acts = store::actsOf(m_session.database.connection(), m_label2->text());
+    std::optional<QList<store::ActEntry>> acts;
+    store::readRetrying(m_session.database, [&](QSqlError *) {
+        acts = store::actsOf(m_session.database.connection(), m_label2->text());
+        return acts.has_value();
+    }, nullptr);
     if (!acts) {
-        m_history->addItem(QStringLiteral("No se pudo leer el historial de este extracto."));
+        const QString server = store::serverNameOf(m_session.database.connection());
+        m_history->addItem(server.isEmpty()
+                               ? QStringLiteral("No se pudo leer el historial de este extracto.")
+                               : QStringLiteral("No se pudo leer el historial de este extracto: no hay conexión con el "
+                                                "servidor de base de datos PostgreSQL %1.").arg(server));
         return;
     }
     for (const store::ActEntry &act : *acts) {

@@ -154,6 +154,10 @@ void Empresa::save()
 {
     const QString fields[] = { m_text[0]->text(), m_text[1]->text(), m_combo1->currentText(), m_combo2->currentText(),
                                m_text[2]->text() };
+    // A company that could not be read when the screen opened may well be stored: read it again rather
+    // than add a second row (the store reports a read that fails still).
+    if (m_data->readFailed() && !m_data->refresh())
+        return;
     if (m_data->isEmpty()) {
         if (!reference::isCompleteFirstEntry({ fields[0], fields[1], fields[2], fields[3], fields[4] })) {
             m_session.prompter->message(this, QStringLiteral("DATOS NECESARIOS PARA GUARDAR"));

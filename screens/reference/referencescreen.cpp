@@ -255,7 +255,7 @@ void ReferenceScreen::buscar()
     const std::optional<QString> value = askSearchValue();
     if (!value)
         return;
-    if (!m_data->findFirst(searchField(), *value))
+    if (!m_data->findFirst(searchField(), *value) && !m_data->readFailed())
         m_session.prompter->message(this, QStringLiteral(" Registro no encontrado"), ui::MessageIcon::Information);
 }
 
@@ -360,8 +360,15 @@ void ReferenceScreen::keyTest()
         return;
     QLineEdit *key = m_edit[0];
     const QString typed = key->text();
-    if (!m_data->findFirst(QLatin1String(m_design.keyField), typed))
+    if (!m_data->findFirst(QLatin1String(m_design.keyField), typed)) {
+        // Whether the key is taken is unknown while the store cannot be read (it has said why): the entry
+        // stays, and the key is checked again when the box is left again.
+        if (m_data->readFailed()) {
+            m_swallowSave = QApplication::focusWidget() == m_grabar;
+            key->setFocus(Qt::OtherFocusReason);
+        }
         return;
+    }
     m_swallowSave = QApplication::focusWidget() == m_grabar;
     m_session.prompter->message(this, QLatin1String(m_design.keyLabel) + typed + QStringLiteral("  Ya Existe "),
                                 ui::MessageIcon::Information);

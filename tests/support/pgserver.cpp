@@ -70,15 +70,8 @@ PgServer::PgServer()
                 QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync") }))
         return;
     m_port = freeLoopbackPort();
-    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                                           "-c synchronous_commit=off -c full_page_writes=off")
-                                .arg(m_port)
-                                .arg(m_dir.path());
-    if (!run(bin + QStringLiteral("/pg_ctl"),
-            { QStringLiteral("-D"), m_data, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")),
-                QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start") }))
+    if (!start())
         return;
-    m_running = true;
 
     // Clients find the password the standard way: a PostgreSQL password file.
     const QString pgpass = m_dir.filePath(QStringLiteral("pgpass"));
@@ -91,6 +84,29 @@ PgServer::PgServer()
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.close();
     qputenv("PGPASSFILE", QFile::encodeName(pgpass));
+}
+
+bool PgServer::start()
+{
+    const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
+                                           "-c synchronous_commit=off -c full_page_writes=off")
+                                .arg(m_port)
+                                .arg(m_dir.path());
+    m_running = run(binDir() + QStringLiteral("/pg_ctl"),
+        { QStringLiteral("-D"), m_data, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")),
+            QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start") });
+    return m_running;
+}
+
+bool PgServer::stop()
+{
+    // "fast", as an administrator's restart: every session is ended and its client finds its connection gone.
+    if (!run(binDir() + QStringLiteral("/pg_ctl"),
+            { QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
+                QStringLiteral("stop") }))
+        return false;
+    m_running = false;
+    return true;
 }
 
 PgServer::~PgServer()

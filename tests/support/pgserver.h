@@ -25,6 +25,11 @@ public:
     QString user() const { return QStringLiteral("zolb"); }
     QString password() const { return QStringLiteral("clave-de-prueba"); }
 
+    // Stops the server as an administrator's restart does (connected clients are cut off), and starts it
+    // again on the same port with the same data.
+    bool stop();
+    bool start();
+
     // Makes a new empty database, or drops one (also while clients are connected).
     bool createDatabase(const QString &name);
     bool dropDatabase(const QString &name);
