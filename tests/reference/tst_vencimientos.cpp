@@ -1,3 +1,4 @@
+#include "delivery/printers.h"
 #include "desk.h"
 #include "modal.h"
 #include "screens/reference/vencimientos.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QTableView>
 

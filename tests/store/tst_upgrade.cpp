@@ -5,6 +5,7 @@
 #include "store/schema.h"
 #include "store/serverdatabase.h"
 #include "support/pgserver.h"
+#include "support/testfolder.h"
 
 #include <QCryptographicHash>
 #include <QFile>
