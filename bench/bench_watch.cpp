@@ -18,8 +18,9 @@ namespace zolb::bench {
 
 namespace {
 
-// 10,000 vehicles with their five papers and 30,000 drivers, dates spread from a year ago to two years ahead;
-// how many papers lapse within 30 days is counted as they are made.
+// 10,000 vehicles with their five papers and 30,000 drivers, as an office renews them: a vehicle's papers (yearly)
+// spread from two weeks ago to a year ahead, a licence (three-yearly) from a month ago to three years ahead. How
+// many lapse within 30 days is counted as they are made (about 7,800 lines).
 struct WatchStore {
     QTemporaryDir dir;
     int lapsing = 0;
@@ -30,8 +31,8 @@ struct WatchStore {
         store::openProgramDatabase(dir.path(), QStringLiteral("watch-build"));
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("watch-build"));
         QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
-        const auto date = [&](int i) {
-            const int days = (i * 7919) % 1095 - 365;
+        const auto date = [&](int i, int span, int lapsedFor) {
+            const int days = (i * 7919) % (span + lapsedFor) - lapsedFor;
             if (days <= 30)
                 ++lapsing;
             return store::toDmy(today.addDays(days));
@@ -45,7 +46,7 @@ struct WatchStore {
             insert.addBindValue(QStringLiteral("MARCA"));
             insert.addBindValue(QStringLiteral("BUS"));
             for (int p = 0; p < 5; ++p)
-                insert.addBindValue(date(i * 5 + p));
+                insert.addBindValue(date(i * 5 + p, 365, 15));
             insert.exec();
         }
         insert.prepare(QStringLiteral("INSERT INTO conductores (cedula, nombre, licencia, fecha_v) VALUES (?,?,?,?)"));
@@ -53,7 +54,7 @@ struct WatchStore {
             insert.addBindValue(syntheticId(i));
             insert.addBindValue(syntheticName(i));
             insert.addBindValue(QStringLiteral("LIC%1").arg(i));
-            insert.addBindValue(date(50000 + i));
+            insert.addBindValue(date(50000 + i, 1095, 30));
             insert.exec();
         }
         db.commit();

@@ -79,18 +79,32 @@ Book readBook(const store::Database &database, const BookFilter &filter)
         book.error = QStringLiteral("No se pudo leer el libro de extractos: %1").arg(query.lastError().text());
         return book;
     }
+    // A month's book repeats each day's text a thousand times: each column keeps its last text and date.
+    struct LastDate {
+        QString text;
+        QDate date;
+        QDate read(const QVariant &value)
+        {
+            const QString now = value.toString();
+            if (now != text) {
+                text = now;
+                date = store::fromIsoDate(now);
+            }
+            return date;
+        }
+    } elaborated, firstDay, lastDay;
     while (query.next()) {
         BookLine line;
         line.nzolb = query.value(0).toString();
-        line.elaborated = store::fromIsoDate(query.value(1).toString());
+        line.elaborated = elaborated.read(query.value(1));
         line.contratante = query.value(2).toString();
         line.contrato = contractOf(line.nzolb);
         line.placa = query.value(3).toString();
         for (int c = 4; c <= 6; ++c)
             if (const QString name = query.value(c).toString(); !name.trimmed().isEmpty())
                 line.drivers << name;
-        line.firstDay = store::fromIsoDate(query.value(7).toString());
-        line.lastDay = store::fromIsoDate(query.value(8).toString());
+        line.firstDay = firstDay.read(query.value(7));
+        line.lastDay = lastDay.read(query.value(8));
         line.modifications = query.value(9).toInt();
         line.reprints = query.value(10).toInt();
         if (book.days.isEmpty() || book.days.last().day != line.elaborated)

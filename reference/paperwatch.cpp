@@ -44,7 +44,8 @@ Urgency urgencyOf(int daysLeft)
 
 void sortSoonestFirst(QList<LapsingPaper> &papers)
 {
-    std::stable_sort(papers.begin(), papers.end(), [](const LapsingPaper &a, const LapsingPaper &b) {
+    // A total order (a plate or cédula holds each paper once), so the plain sort gives the same list.
+    std::sort(papers.begin(), papers.end(), [](const LapsingPaper &a, const LapsingPaper &b) {
         if (a.date != b.date)
             return a.date < b.date;
         if (a.holder != b.holder)
@@ -104,6 +105,7 @@ WatchResult readLapsingPapers(const store::Database &database, const QDate &toda
             query.addBindValue(limit);
         if (!query.exec())
             return failed(query);
+        result.papers.reserve(4096);
         while (query.next()) {
             const QString plate = query.value(0).toString();
             const QString name = (query.value(1).toString() + QLatin1Char(' ') + query.value(2).toString()).simplified();

@@ -92,8 +92,22 @@ QVariant BookModel::data(const QModelIndex &index, int role) const
         }
         return {};
     }
-    if (role == Qt::DisplayRole)
-        return cells(m_book.lines.at(row)).value(index.column());
+    if (role == Qt::DisplayRole) {
+        const query::BookLine &line = m_book.lines.at(row);
+        switch (index.column()) {
+        case Number: return line.nzolb;
+        case Elaborated: return store::toDmy(line.elaborated);
+        case Party: return line.contratante;
+        case Contract: return line.contrato;
+        case Plate: return line.placa;
+        case Drivers: return line.drivers.join(QStringLiteral(", "));
+        case FirstDay: return store::toDmy(line.firstDay);
+        case LastDay: return store::toDmy(line.lastDay);
+        case Modifications: return QString::number(line.modifications);
+        case Reprints: return QString::number(line.reprints);
+        default: return {};
+        }
+    }
     if (role == Qt::TextAlignmentRole && index.column() >= Modifications)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};
@@ -169,6 +183,8 @@ Libro::Libro(ui::Session &session, QWidget *parent)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->setVisible(false);
+    // Thousands of lines: every row the same height, none measured.
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     const int unit = m_grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));

@@ -98,7 +98,20 @@ QVariant WatchModel::data(const QModelIndex &index, int role) const
     const LapsingPaper &paper = m_papers.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return cells(paper).value(index.column());
+        switch (index.column()) {
+        case Key:
+            return paper.key;
+        case Name:
+            return paper.name;
+        case Paper:
+            return reference::paperName(paper.paper);
+        case Date:
+            return store::toDmy(paper.date);
+        case DaysLeft:
+            return QString::number(paper.daysLeft);
+        default:
+            return {};
+        }
     case Qt::BackgroundRole:
         return background(reference::urgencyOf(paper.daysLeft));
     case Qt::ForegroundRole:
@@ -172,6 +185,8 @@ Vencimientos::Vencimientos(ui::Session &session, QWidget *parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->setVisible(false);
+    // Thousands of lines: every row the same height, none measured.
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->installEventFilter(this);
@@ -244,12 +259,16 @@ void Vencimientos::refresh()
     if (!read.ok && m_session.prompter)
         m_session.prompter->message(this, read.error, ui::MessageIcon::Critical);
     m_read = read.papers;
-    QList<LapsingPaper> shown;
-    shown.reserve(m_read.size());
-    for (const LapsingPaper &p : std::as_const(m_read))
-        if (reference::matches(p, f))
-            shown.append(p);
-    m_model->setPapers(std::move(shown));
+    // Every kind: the list read is the list shown, shared rather than copied.
+    if (!f.holder && !f.paper) {
+        m_model->setPapers(m_read);
+    } else {
+        QList<LapsingPaper> shown;
+        for (const LapsingPaper &p : std::as_const(m_read))
+            if (reference::matches(p, f))
+                shown.append(p);
+        m_model->setPapers(std::move(shown));
+    }
     m_count->setText(QStringLiteral("%1 documento(s)").arg(m_model->rowCount()));
 }
 
