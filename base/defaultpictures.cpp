@@ -117,6 +117,8 @@ const std::vector<Picture> &pictures()
         { "fuentes/conductor.ico", [] { return icon(QStringLiteral("D"), QColor(150, 90, 30)); }, "ICO" },
         { "fuentes/vehiculo.ico", [] { return icon(QStringLiteral("V"), QColor(120, 60, 150)); }, "ICO" },
         { "fuentes/empresa.ico", [] { return icon(QStringLiteral("E"), QColor(60, 60, 60)); }, "ICO" },
+        { "fuentes/vencimientos.ico", [] { return icon(QStringLiteral("!"), QColor(200, 40, 40)); }, "ICO" },
+        { "fuentes/libro.ico", [] { return icon(QStringLiteral("L"), QColor(40, 90, 160)); }, "ICO" },
         { "fuentes/reverso.ico", [] { return icon(QStringLiteral("R"), QColor(30, 100, 120)); }, "ICO" },
         { "fuentes/consulta.ico", [] { return icon(QStringLiteral("?"), QColor(200, 130, 0)); }, "ICO" },
         { "fuentes/salir.ico", [] { return icon(QStringLiteral("X"), QColor(180, 30, 30)); }, "ICO" },

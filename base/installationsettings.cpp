@@ -128,6 +128,10 @@ QByteArray defaultsText()
     text += QStringLiteral("\n[qr]\n");
     line(QStringLiteral("codificador"), QString());
     line(QStringLiteral("conversor"), QString());
+    text += QStringLiteral("\n; Documentos que vencen: días de anticipación, y al expedir advertir o bloquear.\n[%1]\n")
+                .arg(QLatin1String(kWatchSection));
+    line(QStringLiteral("dias"), QString::number(WatchSettings::kDefaultDays));
+    line(QStringLiteral("al_expedir"), QStringLiteral("advertir"));
     return text.toUtf8();
 }
 
@@ -333,6 +337,46 @@ bool writeStoreSettings(const QString &ruta, const StoreSettings &settings)
     }
     ini.sync();
     return ini.status() == QSettings::NoError;
+}
+
+WatchSettings WatchSettings::load(const QString &ruta)
+{
+    WatchSettings s;
+    const SettingsFile file(SettingsFile::pathIn(ruta));
+    if (file.state() == SettingsFile::State::Missing)
+        return s;
+    const QString section = QLatin1String(kWatchSection);
+    const SettingsSection values = file.section(section);
+    if (!values.problem().isEmpty()) {
+        s.daysProblem = values.problem();
+        s.onIssueProblem = values.problem();
+        return s;
+    }
+    if (values.contains(QStringLiteral("dias"))) {
+        const QString written = values.value(QStringLiteral("dias"));
+        bool ok = false;
+        const int days = written.trimmed().toInt(&ok);
+        if (ok && days >= 0 && days <= kMaxDays)
+            s.days = days;
+        else
+            s.daysProblem = QStringLiteral("En el archivo de configuración %1, sección [%2], la clave dias=%3 no es un "
+                                           "número de días: escriba un número entero de 0 a %4 (por ejemplo dias=%5). "
+                                           "Mientras tanto se usan %5 días.")
+                                .arg(file.shownPath(), section, written).arg(kMaxDays).arg(kDefaultDays);
+    }
+    if (values.contains(QStringLiteral("al_expedir"))) {
+        const QString written = values.value(QStringLiteral("al_expedir"));
+        const QString word = written.trimmed().toLower();
+        if (word == QLatin1String("advertir"))
+            s.onIssue = LapseOnIssue::Warn;
+        else if (word == QLatin1String("bloquear"))
+            s.onIssue = LapseOnIssue::Block;
+        else
+            s.onIssueProblem = QStringLiteral("En el archivo de configuración %1, sección [%2], la clave al_expedir=%3 "
+                                              "no se entiende: escriba al_expedir=advertir o al_expedir=bloquear.")
+                                   .arg(file.shownPath(), section, written);
+    }
+    return s;
 }
 
 PublicationSettings PublicationSettings::load(const QString &ruta)

@@ -116,4 +116,22 @@ struct PublicationSettings {
     static PublicationSettings load(const QString &ruta);
 };
 
+// [vencimientos]: how far ahead the watch of papers looks (dias), and what a paper that does not cover a
+// trip does to its issue (al_expedir: advertir, the operator confirms; bloquear, nothing is stored).
+enum class LapseOnIssue { Warn, Block };
+inline constexpr const char *kWatchSection = "vencimientos";
+struct WatchSettings {
+    static constexpr int kDefaultDays = 30;
+    static constexpr int kMaxDays = 3650;
+    int days = kDefaultDays;
+    LapseOnIssue onIssue = LapseOnIssue::Warn;
+    // A value that cannot be used as written, for the operator: the file, the section, the key and how to
+    // write it. The value above is then the default, which the screens say they use; the issue refuses to
+    // guess what al_expedir meant.
+    QString daysProblem;
+    QString onIssueProblem;
+
+    static WatchSettings load(const QString &ruta);
+};
+
 } // namespace zolb::base

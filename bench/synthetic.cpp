@@ -78,7 +78,7 @@ const SyntheticDatabase &syntheticDatabase()
             return QVariantList { syntheticId(i), syntheticName(i), QStringLiteral("CALLE %1").arg(i), QStringLiteral("555%1").arg(i),
                                   syntheticName(i + 7), syntheticId(i + 7), store::fourDigitText(i % 10000) };
         });
-        insertMany(db, QStringLiteral("INSERT INTO vehiculos VALUES (?,?,?,?,?,?,?)"), s.references, [](int i) {
+        insertMany(db, QStringLiteral("INSERT INTO vehiculos (placa, modelo, marca, clase, num_int, tarjeta_op, fecha_op) VALUES (?,?,?,?,?,?,?)"), s.references, [](int i) {
             return QVariantList { syntheticPlate(i), QStringLiteral("2020"), QStringLiteral("MARCA"), QStringLiteral("BUS"),
                                   QString::number(i), QStringLiteral("TOP%1").arg(i), QStringLiteral("31/12/2030") };
         });

@@ -52,6 +52,9 @@ public:
 
     virtual void setPaperSize(PaperSize size) = 0;
     virtual void setPortrait() = 0;
+    // Starts another page of the same document (a list longer than one page); what follows is drawn on it.
+    // A device that holds one page per document refuses.
+    virtual bool newPage() { return false; }
     // Outputs everything drawn since the last end as one document.
     virtual bool endDocument() = 0;
     // Drops what was drawn since the last end without outputting it. A failing box or image

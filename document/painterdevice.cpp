@@ -129,6 +129,15 @@ void PainterDevice::putText(const QString &line, double paperX, double y, bool e
     });
 }
 
+bool PainterDevice::newPage()
+{
+    if (!ensureDocument())
+        return refused();
+    if (!m_current->newPage())
+        return fail(QStringLiteral("El dispositivo %1 no pudo empezar otra página").arg(m_name));
+    return true;
+}
+
 bool PainterDevice::box(double x1, double y1, double x2, double y2)
 {
     if (!ensureDocument())

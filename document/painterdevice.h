@@ -37,6 +37,7 @@ public:
 
     void setPaperSize(PaperSize size) override;
     void setPortrait() override;
+    bool newPage() override;
     bool endDocument() override;
     void abandonDocument() override;
 

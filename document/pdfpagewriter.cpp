@@ -418,6 +418,7 @@ void PdfPageWriter::clearDocument()
     m_current = nullptr;
     m_font = nullptr;
     m_content.clear();
+    m_earlierPages.clear();
     m_fonts.clear();
     m_images.clear();
     m_imageOrder.clear();
@@ -652,21 +653,38 @@ QByteArray PdfPageWriter::documentBytes() const
         imageObjects.append({ object, next++ });
     }
 
+    // A document of several pages: the first is objects 3 and 4 as in a one-page document, the others (page,
+    // content) follow the pictures, every page with the same resources.
+    QList<QByteArray> contents = m_earlierPages;
+    contents.append(m_content);
+    QList<int> pageObjects { 3 };
+    const int firstExtra = next;
+    for (int p = 1; p < contents.size(); ++p)
+        pageObjects.append(firstExtra + 2 * (p - 1));
+    QByteArray kids;
+    for (const int page : pageObjects)
+        kids.append(ref(page)).append(' ');
+    kids.chop(1);
+    const auto pageObject = [&](int number, int content) {
+        begin(number);
+        out.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 ");
+        appendNumber(out, m_pageHeight);
+        out.append("] /Resources << /ProcSet [/PDF /Text /ImageB /ImageC]");
+        if (!fontResources.isEmpty())
+            out.append(" /Font << ").append(fontResources).append(">>");
+        if (!imageResources.isEmpty())
+            out.append(" /XObject << ").append(imageResources).append(">>");
+        out.append(" >> /Contents ").append(ref(content)).append(" >>\nendobj\n");
+    };
+
     begin(1);
     out.append("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
     begin(2);
-    out.append("<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n");
-    begin(3);
-    out.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 ");
-    appendNumber(out, m_pageHeight);
-    out.append("] /Resources << /ProcSet [/PDF /Text /ImageB /ImageC]");
-    if (!fontResources.isEmpty())
-        out.append(" /Font << ").append(fontResources).append(">>");
-    if (!imageResources.isEmpty())
-        out.append(" /XObject << ").append(imageResources).append(">>");
-    out.append(" >> /Contents 4 0 R >>\nendobj\n");
+    out.append("<< /Type /Pages /Kids [").append(kids).append("] /Count ").append(QByteArray::number(contents.size()));
+    out.append(" >>\nendobj\n");
+    pageObject(3, 4);
     // The page's text compresses nearly as well at a low level, in a third of the time.
-    stream(4, "/Filter /FlateDecode", flate(m_content, 2));
+    stream(4, "/Filter /FlateDecode", flate(contents.first(), 2));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QByteArray date = "(D:" + now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z)";
     begin(5);
@@ -735,6 +753,10 @@ QByteArray PdfPageWriter::documentBytes() const
     }
     for (const auto &[object, number] : imageObjects)
         stream(number, object->dictionary, object->data);
+    for (int p = 1; p < contents.size(); ++p) {
+        pageObject(pageObjects.at(p), pageObjects.at(p) + 1);
+        stream(pageObjects.at(p) + 1, "/Filter /FlateDecode", flate(contents.at(p), 2));
+    }
 
     const qsizetype xref = out.size();
     out.append("xref\n0 ").append(QByteArray::number(offsets.size() + 1)).append("\n0000000000 65535 f \n");
@@ -747,6 +769,15 @@ QByteArray PdfPageWriter::documentBytes() const
     out.append(" /Root 1 0 R /Info 5 0 R /ID [<").append(id).append("> <").append(id).append(">] >>\n");
     out.append("startxref\n").append(QByteArray::number(xref)).append("\n%%EOF\n");
     return out;
+}
+
+bool PdfPageWriter::newPage()
+{
+    if (!ensureDocument())
+        return refused();
+    m_earlierPages.append(m_content);
+    m_content = "0 w 2 J 2 j\n";
+    return true;
 }
 
 bool PdfPageWriter::endDocument()

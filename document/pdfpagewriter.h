@@ -42,6 +42,7 @@ public:
 
     void setPaperSize(PaperSize size) override;
     void setPortrait() override {}
+    bool newPage() override;
     bool endDocument() override;
     void abandonDocument() override;
 
@@ -89,6 +90,7 @@ private:
     UsedFont *m_font = nullptr;
 
     QByteArray m_content;
+    QList<QByteArray> m_earlierPages; // contents of the pages before the current one
     QList<std::shared_ptr<UsedFont>> m_fonts;
     QHash<QByteArray, XObject> m_images; // by what they were made from
     QList<QByteArray> m_imageOrder;

@@ -19,6 +19,7 @@ RecordingDevice::RecordingDevice(const QString &name) : m_name(name) {}
 void RecordingDevice::record(Operation op)
 {
     op.document = m_documents;
+    op.page = m_page;
     m_operations.append(op);
 }
 
@@ -115,6 +116,20 @@ void RecordingDevice::setPortrait()
     record(op);
 }
 
+bool RecordingDevice::newPage()
+{
+    if (failing(Kind::NewPage)) {
+        m_error = QStringLiteral("El dispositivo %1 no pudo empezar otra página").arg(m_name);
+        abandonDocument();
+        return false;
+    }
+    Operation op;
+    op.kind = Kind::NewPage;
+    record(op);
+    ++m_page;
+    return true;
+}
+
 bool RecordingDevice::endDocument()
 {
     if (failing(Kind::EndDocument)) {
@@ -126,6 +141,7 @@ bool RecordingDevice::endDocument()
     op.kind = Kind::EndDocument;
     record(op);
     ++m_documents;
+    m_page = 0;
     resetCursor();
     return true;
 }
@@ -135,6 +151,7 @@ void RecordingDevice::abandonDocument()
     Operation op;
     op.kind = Kind::Abandon;
     record(op);
+    m_page = 0;
     resetCursor();
 }
 
@@ -189,6 +206,7 @@ void RecordingDevice::clear()
 {
     m_operations.clear();
     m_documents = 0;
+    m_page = 0;
     m_error.clear();
     resetCursor();
 }

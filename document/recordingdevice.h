@@ -14,7 +14,7 @@ namespace zolb::document {
 class RecordingDevice : public PageCursorDevice
 {
 public:
-    enum class Kind { Text, Box, Image, PaperSize, Portrait, EndDocument, Abandon };
+    enum class Kind { Text, Box, Image, PaperSize, Portrait, EndDocument, Abandon, NewPage };
 
     struct Operation {
         Kind kind = Kind::Text;
@@ -27,6 +27,7 @@ public:
         double points = 0;
         bool endsLine = true;
         int document = 0; // counts ended documents before this operation
+        int page = 0;     // counts the pages begun before this one in its document
         PaperSize paper = PaperSize::Letter;
     };
 
@@ -39,6 +40,7 @@ public:
                  double height) override;
     void setPaperSize(PaperSize size) override;
     void setPortrait() override;
+    bool newPage() override;
     bool endDocument() override;
     void abandonDocument() override;
     QString errorString() const override { return m_error; }
@@ -77,6 +79,7 @@ private:
     QString m_error;
     bool m_checkImages = true;
     int m_documents = 0;
+    int m_page = 0;
 };
 
 } // namespace zolb::document

@@ -163,6 +163,9 @@ int main(int argc, char *argv[])
         }
         if (publication)
             publication->start();
+        // Papers lapsed or lapsing soon are counted in the status line; nothing stops the operator.
+        if (opened.usable())
+            window.countPapersLapsing(QDate::currentDate());
     });
     const int status = application.exec();
     session.publication = nullptr;

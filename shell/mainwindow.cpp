@@ -1,5 +1,7 @@
 #include "shell/mainwindow.h"
 
+#include "base/installationsettings.h"
+#include "reference/paperwatch.h"
 #include "ui/session.h"
 #include "ui/twips.h"
 
@@ -32,6 +34,8 @@ const ToolbarButton kButtons[] = {
     { 6, "fuentes/conductor.ico", "CONDUCTORES", ui::ScreenId::Conductores },
     { 8, "fuentes/vehiculo.ico", "VEHICULOS", ui::ScreenId::Vehiculos },
     { 10, "fuentes/empresa.ico", "EMPRESA", ui::ScreenId::Empresa },
+    { 12, "fuentes/vencimientos.ico", "VENCIMIENTOS", ui::ScreenId::Vencimientos },
+    { 14, "fuentes/libro.ico", "LIBRO DE EXTRACTOS", ui::ScreenId::Libro },
     { 29, "fuentes/reverso.ico", "IMPRIMIR REVERSO", ui::ScreenId::Reverso },
     { 31, "fuentes/consulta.ico", "CONSULTAS", ui::ScreenId::Consulta },
     { 33, "fuentes/salir.ico", "SALIR", std::nullopt },
@@ -214,6 +218,32 @@ void MainWindow::setPublicationsWaiting(int count)
                                          : QStringLiteral("Todos los documentos están en el sitio de verificación"));
 }
 
+void MainWindow::setPapersLapsing(int count, int days, const QString &problem)
+{
+    if (!m_lapsingState) {
+        m_lapsingState = new QLabel(this);
+        m_lapsingState->setObjectName(QStringLiteral("vencimientos"));
+        m_lapsingState->setTextFormat(Qt::RichText);
+        connect(m_lapsingState, &QLabel::linkActivated, this, [this] { showScreen(ui::ScreenId::Vencimientos); });
+        statusBar()->addPermanentWidget(m_lapsingState);
+    }
+    QString text = QStringLiteral("<a href=\"vencimientos\">Documentos vencidos o por vencer en %1 días: %2</a>")
+                       .arg(days)
+                       .arg(count);
+    if (!problem.isEmpty())
+        text += QStringLiteral(" <span style=\"color:#b00000\">(revise zolb.ini, [vencimientos])</span>");
+    m_lapsingState->setText(text);
+    m_lapsingState->setToolTip(problem.isEmpty() ? QStringLiteral("Clic para ver la lista de vencimientos") : problem);
+}
+
+void MainWindow::countPapersLapsing(const QDate &today)
+{
+    const base::WatchSettings watch = base::WatchSettings::load(m_session.ruta);
+    const reference::WatchResult lapsing = reference::readLapsingPapers(m_session.database, today, watch.days);
+    if ((lapsing.ok && !lapsing.papers.isEmpty()) || !watch.daysProblem.isEmpty())
+        setPapersLapsing(int(lapsing.papers.size()), watch.days, watch.daysProblem);
+}
+
 void MainWindow::pressToolbarPosition(int position)
 {
     const auto *button = std::find_if(std::begin(kButtons), std::end(kButtons),
@@ -321,6 +351,17 @@ bool MainWindow::createReference(ui::ScreenId from, const ui::ReferenceRequest &
     maker->serveRequest(request, receiver);
     showScreenFor(id, from);
     return true;
+}
+
+bool MainWindow::showReference(ui::ScreenId from, ui::ReferenceKind kind, const QString &key)
+{
+    const ui::ScreenId id = referenceMaker(kind);
+    auto *shower = serving<ui::RecordShower>(id);
+    if (!shower)
+        return false;
+    const bool shown = shower->showRecord(key);
+    showScreenFor(id, from);
+    return shown;
 }
 
 void MainWindow::bringToFront(QMdiSubWindow *window)

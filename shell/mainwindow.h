@@ -12,6 +12,7 @@
 #include <functional>
 
 class QMdiArea;
+class QDate;
 class QLabel;
 class QMdiSubWindow;
 class QToolBar;
@@ -38,6 +39,13 @@ public:
     // The status line's count of documents not yet on the verification site; its link opens their list.
     void setPublicationsWaiting(int count);
     QLabel *publicationState() const { return m_publicationState; }
+    // The status line's count of papers lapsed or lapsing within the days of [vencimientos]; its link opens
+    // "VENCIMIENTOS". A problem of the settings is shown beside it.
+    void setPapersLapsing(int count, int days, const QString &problem = QString());
+    QLabel *lapsingState() const { return m_lapsingState; }
+    // Counts the papers of the store lapsed or lapsing within the days of zolb.ini and shows the count when
+    // there is any (or the settings have a problem); nothing is asked of the operator.
+    void countPapersLapsing(const QDate &today);
 
     // The toolbar dispatches on the position alone; separators do nothing.
     void pressToolbarPosition(int position);
@@ -51,6 +59,7 @@ public:
     bool viewExtract(ui::ScreenId from, const store::ExtractRecord &extract) override;
     bool editExtract(ui::ScreenId from, const store::ExtractRecord &extract, ui::ExtractHanding handing) override;
     bool createReference(ui::ScreenId from, const ui::ReferenceRequest &request, ui::IssueHandBack &receiver) override;
+    bool showReference(ui::ScreenId from, ui::ReferenceKind kind, const QString &key) override;
 
     // The open screen, or a new one created (its load runs) but not yet shown; nullptr if none is known.
     QWidget *openScreen(ui::ScreenId id);
@@ -83,6 +92,7 @@ private:
     QMdiArea *m_mdiArea = nullptr;
     QToolBar *m_toolBar = nullptr;
     QLabel *m_publicationState = nullptr;
+    QLabel *m_lapsingState = nullptr;
     QMap<int, QAction *> m_positionActions;
     QHash<ui::ScreenId, ScreenFactory> m_factories;
     QHash<ui::ScreenId, QPointer<QMdiSubWindow>> m_openScreens;

@@ -342,6 +342,17 @@ OpenResult openOrCreate(const QString &ruta, const QString &connectionName, bool
                            connectionName);
         }
     }
+    if (!readOnly) {
+        QString error;
+        if (!ensureVehiclePaperColumns(db, &error)) {
+            db = QSqlDatabase();
+            return failure(OpenStatus::Failed,
+                           QStringLiteral("No se pudo actualizar la base de datos %1 a la versión actual del programa; "
+                                          "el archivo quedó como estaba:\n%2")
+                               .arg(shownPath, error),
+                           connectionName);
+        }
+    }
     tuneForReading(db);
     if (!readOnly && (!ensurePendingDocumentsTable(db) || !ensureActLogTable(db))) {
         const QString detail = db.lastError().text();

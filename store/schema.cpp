@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace zolb::store {
 
@@ -41,7 +42,8 @@ const std::vector<Table> &tables()
             { "rep_legal", "TEXT" }, { "ced_rep", "TEXT" }, { "contrato", "TEXT" } } },
         { "vehiculos",
           { { "placa", "TEXT" }, { "modelo", "TEXT" }, { "marca", "TEXT" }, { "clase", "TEXT" },
-            { "num_int", "TEXT" }, { "tarjeta_op", "TEXT" }, { "fecha_op", "TEXT" } } },
+            { "num_int", "TEXT" }, { "tarjeta_op", "TEXT" }, { "fecha_op", "TEXT" }, { "fecha_soat", "TEXT" },
+            { "fecha_tecnomecanica", "TEXT" }, { "fecha_rcc", "TEXT" }, { "fecha_rce", "TEXT" } } },
         { "conductores",
           { { "cedula", "TEXT" }, { "nombre", "TEXT" }, { "licencia", "TEXT" }, { "fecha_v", "TEXT" } } },
         { "zolb", extractTableColumns() },
@@ -231,7 +233,13 @@ bool upgradeSchema(QSqlDatabase &db, QString *error)
     for (const Table &t : tables()) {
         const QString name = QLatin1String(t.name);
         const QString rebuilt = name + QStringLiteral("_nuevo");
-        const QString columns = columnNames(name).join(QLatin1Char(','));
+        // Columns added since (the vehicle's papers) are not in that file: they start empty.
+        const QSqlRecord existing = db.record(name);
+        QStringList kept;
+        for (const QString &column : columnNames(name))
+            if (existing.indexOf(column) >= 0)
+                kept << column;
+        const QString columns = kept.join(QLatin1Char(','));
         statements << createStatement(t, Backend::Sqlite, rebuilt)
                    << QStringLiteral("INSERT INTO %1 (rowid,%2) SELECT rowid,%2 FROM %3").arg(rebuilt, columns, name)
                    << QStringLiteral("DROP TABLE %1").arg(name)
@@ -239,6 +247,32 @@ bool upgradeSchema(QSqlDatabase &db, QString *error)
     }
     statements << indexStatements();
     statements << QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion);
+    return runAll(db, statements, error);
+}
+
+bool ensureVehiclePaperColumns(QSqlDatabase &db, QString *error)
+{
+    // Stores made before the vehicle kept the expiry of its papers gain the columns, empty (not recorded).
+    const Backend backend = backendOf(db);
+    const QSqlRecord existing = db.record(QStringLiteral("vehiculos"));
+    QStringList statements;
+    if (backend == Backend::Postgres)
+        statements << QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kApplicationId);
+    for (const Table &t : tables()) {
+        if (qstrcmp(t.name, "vehiculos") != 0)
+            continue;
+        for (const Column &c : t.columns) {
+            const QString name = QLatin1String(c.name);
+            if (existing.indexOf(name) >= 0)
+                continue;
+            // A second computer starting at once waits for the lock and then adds nothing.
+            statements << QStringLiteral("ALTER TABLE vehiculos ADD COLUMN %1%2 %3")
+                              .arg(backend == Backend::Postgres ? QStringLiteral("IF NOT EXISTS ") : QString(), name,
+                                   columnType(c, backend));
+        }
+    }
+    if (statements.size() == (backend == Backend::Postgres ? 1 : 0))
+        return true;
     return runAll(db, statements, error);
 }
 

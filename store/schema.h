@@ -42,6 +42,10 @@ bool createSchema(QSqlDatabase &db, QString *error);
 std::optional<int> fileSchemaVersion(QSqlDatabase &db);
 bool upgradeSchema(QSqlDatabase &db, QString *error);
 
+// Adds the columns of the vehicle's papers that a store made before them lacks, all or nothing; either
+// back end. Rows keep every value; the new dates are empty (not recorded).
+bool ensureVehiclePaperColumns(QSqlDatabase &db, QString *error);
+
 // A server database: ready, created now (it held none of the tables), or holding other tables.
 enum class ServerSchema { Ready, Created, NotOurs, Failed };
 ServerSchema prepareServerSchema(QSqlDatabase &db, QString *error);

@@ -62,7 +62,13 @@ OpenResult openServerDatabase(const base::StoreSettings &settings, const QString
     if (result.usable()) {
         QSqlError error;
         const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        if (!ensurePendingDocumentsTable(db, &error) || !ensureActLogTable(db, &error))
+        QString columnsError;
+        QSqlDatabase writable = db;
+        if (!ensureVehiclePaperColumns(writable, &columnsError))
+            result = { OpenStatus::Failed,
+                       QStringLiteral("No se pudieron añadir a la tabla de vehículos las fechas de sus documentos:\n%1")
+                           .arg(columnsError) };
+        else if (!ensurePendingDocumentsTable(db, &error) || !ensureActLogTable(db, &error))
             result = { OpenStatus::Failed, QStringLiteral("No se pudieron preparar las tablas:\n%1").arg(error.text()) };
     }
     if (!result.usable())

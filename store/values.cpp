@@ -1,6 +1,5 @@
 #include "store/values.h"
 
-#include <QRegularExpression>
 
 namespace zolb::store {
 
@@ -16,14 +15,34 @@ QString fourDigitText(qint64 n)
     return digits;
 }
 
+namespace {
+
+// The number written by count ASCII digits from position at, or -1 when one is not a digit.
+int digitsAt(QStringView text, qsizetype at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text.at(at + i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
 QDate parseDmy(const QString &text)
 {
-    // Exactly two-digit day and month and a four-digit year, as the mask produces them.
-    static const QRegularExpression form(QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{4})$"));
-    const auto match = form.match(text.trimmed());
-    if (!match.hasMatch())
+    // Exactly two-digit day and month and a four-digit year, as the mask produces them. Read by hand: lists
+    // of thousands of papers read their dates here.
+    const QStringView form = QStringView(text).trimmed();
+    if (form.size() != 10 || form.at(2) != u'/' || form.at(5) != u'/')
         return {};
-    return QDate(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
+    const int day = digitsAt(form, 0, 2), month = digitsAt(form, 3, 2), year = digitsAt(form, 6, 4);
+    if (day < 0 || month < 0 || year < 0)
+        return {};
+    return QDate(year, month, day);
 }
 
 bool isValidDmy(const QString &text)
@@ -43,6 +62,12 @@ QString toIsoDate(const QDate &date)
 
 QDate fromIsoDate(const QString &text)
 {
+    const QStringView form = QStringView(text).left(10);
+    if (form.size() == 10 && form.at(4) == u'-' && form.at(7) == u'-') {
+        const int year = digitsAt(form, 0, 4), month = digitsAt(form, 5, 2), day = digitsAt(form, 8, 2);
+        if (year >= 0 && month >= 0 && day >= 0)
+            return QDate(year, month, day);
+    }
     return QDate::fromString(text.left(10), Qt::ISODate);
 }
 

@@ -39,9 +39,14 @@ void MaskedDateEdit::setMaskedText(const QString &text)
     setText(digits);
 }
 
+bool MaskedDateEdit::holdsAcceptableDate() const
+{
+    return (m_blankAllowed && isBlank()) || store::isValidDmy(maskedText());
+}
+
 bool MaskedDateEdit::checkDate()
 {
-    if (store::isValidDmy(maskedText()))
+    if (holdsAcceptableDate())
         return true;
     showInvalidDateMessage(m_prompter, window());
     return false;

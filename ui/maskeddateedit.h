@@ -23,6 +23,11 @@ public:
     void setMaskedText(const QString &text);
     void clearDate() { setMaskedText(QString()); }
     bool isBlank() const { return maskedText() == kEmpty; }
+    // A box whose date may be left unrecorded: an empty box passes the check, a partial or wrong date does not.
+    void setBlankAllowed(bool allowed) { m_blankAllowed = allowed; }
+    bool blankAllowed() const { return m_blankAllowed; }
+    // The box holds a date, or is empty where that is allowed.
+    bool holdsAcceptableDate() const;
 
     // Shows the date message when the text is not a date; true when it is one.
     bool checkDate();
@@ -35,6 +40,7 @@ protected:
 private:
     Prompter *m_prompter;
     bool m_checkOnFocusOut = true;
+    bool m_blankAllowed = false;
 };
 
 // The message of a date that is not one, with its title and the critical icon.

@@ -1,5 +1,6 @@
 #include "ui/prompter.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -67,6 +68,15 @@ std::optional<QString> MessageBoxPrompter::secret(QWidget *parent, const QString
 std::optional<QString> MessageBoxPrompter::input(QWidget *parent, const QString &prompt, const QString &title)
 {
     return askText(parent, prompt, title, QLineEdit::Normal);
+}
+
+std::optional<QString> MessageBoxPrompter::saveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                                                        const QString &filter)
+{
+    const QString chosen = QFileDialog::getSaveFileName(parent, title, suggested, filter);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
 }
 
 } // namespace zolb::ui

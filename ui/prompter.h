@@ -30,6 +30,15 @@ public:
     {
         return input(parent, prompt, title);
     }
+    // The name of a file to write, offered as suggested; nothing when cancelled. Answered like an input box
+    // where there is no file dialog.
+    virtual std::optional<QString> saveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                                                const QString &filter)
+    {
+        Q_UNUSED(suggested)
+        Q_UNUSED(filter)
+        return input(parent, title, title);
+    }
 };
 
 class MessageBoxPrompter final : public Prompter
@@ -41,6 +50,8 @@ public:
                   const QString &title = QString()) override;
     std::optional<QString> input(QWidget *parent, const QString &prompt, const QString &title) override;
     std::optional<QString> secret(QWidget *parent, const QString &prompt, const QString &title) override;
+    std::optional<QString> saveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                                        const QString &filter) override;
 };
 
 } // namespace zolb::ui

@@ -7,7 +7,8 @@ class QWidget;
 namespace zolb::ui {
 
 // The child windows of the main window; each exists at most once.
-enum class ScreenId { Expedicion, Contratante, Conductores, Vehiculos, Empresa, Reverso, Consulta, Impresion, Publicacion };
+enum class ScreenId { Expedicion, Contratante, Conductores, Vehiculos, Empresa, Reverso, Consulta, Impresion, Publicacion,
+                      Vencimientos, Libro };
 
 // How one screen reaches another: the main window, or a stand-in in tests. A screen names others by their id
 // and asks them for work through the typed requests, never through their classes.
@@ -31,6 +32,10 @@ public:
     // the outcome to receiver, and when it closes from the front, from comes back to the front, whatever
     // else is open.
     virtual bool createReference(ScreenId from, const ReferenceRequest &request, IssueHandBack &receiver) = 0;
+    // The maintenance screen of kind (vehicle: the plate; driver: the cédula) shows that record and comes to
+    // the front; closed from the front, from comes back. False when the screen is not built in or the record
+    // is not shown (not stored, or a record being entered there).
+    virtual bool showReference(ScreenId from, ReferenceKind kind, const QString &key) = 0;
 };
 
 } // namespace zolb::ui

@@ -26,6 +26,8 @@ struct ContratanteHandBack {
 };
 struct VehiculoHandBack {
     QString modelo, marca, num_int, tarjeta_op, clase, fecha_op;
+    // The vehicle's other papers, for the check of the trip; the issue screen shows none of them.
+    QString fecha_soat, fecha_tecnomecanica, fecha_rcc, fecha_rce;
 };
 struct ConductorHandBack {
     QString nombre, licencia, fecha_v;
@@ -61,6 +63,15 @@ class ExtractEditor
 public:
     virtual ~ExtractEditor() = default;
     virtual void takeExtract(const store::ExtractRecord &extract, ExtractHanding handing) = 0;
+};
+
+// A maintenance screen: shows the stored record whose key field holds key (the plate, the cédula). False when
+// none does, or while a record is being entered there, which the screen keeps as it is.
+class RecordShower
+{
+public:
+    virtual ~RecordShower() = default;
+    virtual bool showRecord(const QString &key) = 0;
 };
 
 // A maintenance screen: enters a new record with the key filled in, and hands the record saved, or the

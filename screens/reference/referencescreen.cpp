@@ -68,6 +68,8 @@ QGridLayout *ReferenceScreen::createRows(QWidget *panel)
         maxBox = std::max(maxBox, f.box);
     m_display.resize(maxBox + 1);
     m_edit.resize(maxBox + 1);
+    m_dateBoxes.resize(maxBox + 1);
+    int dates = 0;
     m_captions.resize(maxBox + 1);
 
     int row = 0;
@@ -81,11 +83,14 @@ QGridLayout *ReferenceScreen::createRows(QWidget *panel)
             ui::KeystrokeRule::apply(display);
         QLineEdit *editing;
         if (f.maxLength == 0) {
-            m_dateBox = new ui::MaskedDateEdit(m_session.prompter, panel);
-            m_dateBox->setObjectName(QStringLiteral("MaskEdBox1"));
-            ui::KeystrokeRule::apply(m_dateBox, m_design.dateBoxRule);
-            m_dateField = &f;
-            editing = m_dateBox;
+            auto *date = new ui::MaskedDateEdit(m_session.prompter, panel);
+            date->setObjectName(QStringLiteral("MaskEdBox%1").arg(++dates));
+            date->setBlankAllowed(f.optionalDate);
+            ui::KeystrokeRule::apply(date, m_design.dateBoxRule);
+            if (!m_dateBox)
+                m_dateBox = date;
+            m_dateBoxes[f.box] = date;
+            editing = date;
         } else {
             editing = new QLineEdit(panel);
             editing->setObjectName(QStringLiteral("Text2(%1)").arg(f.box));
@@ -180,13 +185,18 @@ QString ReferenceScreen::text(const char *field) const
     return m_data->text(QLatin1String(field));
 }
 
+QWidget *ReferenceScreen::editorOf(const ReferenceField &field) const
+{
+    return field.maxLength == 0 ? static_cast<QWidget *>(m_dateBoxes[field.box]) : m_edit[field.box];
+}
+
 void ReferenceScreen::setEntering(bool on)
 {
     m_entering = on;
     for (const ReferenceField &f : m_design.fields) {
         // The editing box stands over the display box while a record is entered.
         m_display[f.box]->setVisible(!on);
-        (f.maxLength == 0 ? static_cast<QLineEdit *>(m_dateBox) : m_edit[f.box])->setVisible(on);
+        editorOf(f)->setVisible(on);
     }
     m_navigation->setVisible(!on);
     m_grabar->setVisible(on);
@@ -202,8 +212,9 @@ void ReferenceScreen::NUEVO_Click()
         if (f.maxLength != 0 && f.box != m_design.keptByNew)
             m_edit[f.box]->clear();
     }
-    if (m_dateBox)
-        m_dateBox->clearDate();
+    for (ui::MaskedDateEdit *date : std::as_const(m_dateBoxes))
+        if (date)
+            date->clearDate();
     setEntering(true);
     m_edit[0]->setFocus(Qt::OtherFocusReason);
     afterNew();
@@ -227,7 +238,7 @@ void ReferenceScreen::modifica()
     m_mode = EntryMode::Modify;
     for (const ReferenceField &f : m_design.fields) {
         if (f.maxLength == 0)
-            m_dateBox->setMaskedText(m_display[f.box]->text());
+            m_dateBoxes[f.box]->setMaskedText(m_display[f.box]->text());
         else
             m_edit[f.box]->setText(m_display[f.box]->text());
     }
@@ -261,9 +272,12 @@ void ReferenceScreen::buscar()
 
 bool ReferenceScreen::readyToSave()
 {
-    if (m_dateBox && !store::isValidDmy(m_dateBox->maskedText())) {
-        ui::showInvalidDateMessage(m_session.prompter, this);
-        return false;
+    for (const ReferenceField &f : m_design.fields) {
+        ui::MaskedDateEdit *date = m_dateBoxes.value(f.box);
+        if (f.maxLength == 0 && !date->holdsAcceptableDate()) {
+            ui::showInvalidDateMessage(m_session.prompter, this);
+            return false;
+        }
     }
     return true;
 }
@@ -287,8 +301,10 @@ void ReferenceScreen::grabar()
     else
         m_data->edit();
     for (const ReferenceField &f : m_design.fields) {
-        if (f.maxLength == 0)
-            m_data->setValue(QLatin1String(f.field), m_dateBox->maskedText());
+        if (f.maxLength == 0 && m_dateBoxes[f.box]->isBlank() && f.optionalDate)
+            m_data->setValue(QLatin1String(f.field), QVariant(QMetaType::fromType<QString>())); // not recorded
+        else if (f.maxLength == 0)
+            m_data->setValue(QLatin1String(f.field), m_dateBoxes[f.box]->maskedText());
         else
             m_data->setValue(QLatin1String(f.field), storedValue(f, m_edit[f.box]->text()));
     }
@@ -298,11 +314,19 @@ void ReferenceScreen::grabar()
     }
     m_data->moveToLastModified();
     setEntering(false);
-    if (m_dateBox)
-        m_dateBox->clearDate();
+    for (ui::MaskedDateEdit *date : std::as_const(m_dateBoxes))
+        if (date)
+            date->clearDate();
     m_mode = EntryMode::New;
     if (isServingIssue())
         finishServingIssue(true, true);
+}
+
+bool ReferenceScreen::showRecord(const QString &key)
+{
+    if (m_entering)
+        return false;
+    return m_data->findFirst(QLatin1String(m_design.keyField), key);
 }
 
 void ReferenceScreen::cancelar()

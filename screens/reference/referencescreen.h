@@ -31,7 +31,8 @@ struct ReferenceField {
     const char *caption;
     const char *field;  // stored field
     const char *bound;  // the name the display box is bound as
-    int maxLength;      // 0: the masked date box MaskEdBox1 is the editing box
+    int maxLength;      // 0: a masked date box is the editing box (MaskEdBox1, then MaskEdBox2...)
+    bool optionalDate = false; // a date box that may be left empty (not recorded)
 };
 
 // What sets one maintenance screen apart from the others.
@@ -51,7 +52,7 @@ struct ReferenceDesign {
 
 // The shared design of the drivers, vehicles and contracting-party screens: browse the whole
 // table, enter a new or changed record, delete, search, and create a record the issue screen asks for.
-class ReferenceScreen : public QWidget, public ui::ReferenceMaker
+class ReferenceScreen : public QWidget, public ui::ReferenceMaker, public ui::RecordShower
 {
     Q_OBJECT
 
@@ -70,7 +71,11 @@ public:
     bool isServingIssue() const { return m_issue != nullptr; }
 
     QLineEdit *displayBox(int index) const { return m_display.value(index); }
+    // The first date box, MaskEdBox1; dateBoxFor() gives the box of any date field.
     ui::MaskedDateEdit *dateBox() const { return m_dateBox; }
+    ui::MaskedDateEdit *dateBoxFor(int box) const { return m_dateBoxes.value(box); }
+    // Shows the first record whose key field holds key; false when none does, or while a record is entered.
+    bool showRecord(const QString &key) override;
     store::DataSource *dataSource() const { return m_data; }
     EntryMode entryMode() const { return m_mode; }
     bool isEntering() const { return m_entering; }
@@ -122,7 +127,8 @@ private:
     QVector<QLineEdit *> m_edit;
     QVector<QLabel *> m_captions;
     ui::MaskedDateEdit *m_dateBox = nullptr;
-    const ReferenceField *m_dateField = nullptr;
+    QVector<ui::MaskedDateEdit *> m_dateBoxes; // by box, for the date fields
+    QWidget *editorOf(const ReferenceField &field) const;
     QFrame *m_navigation = nullptr;
     QPushButton *m_grabar = nullptr;
     QPushButton *m_cancelar = nullptr;

@@ -56,7 +56,10 @@ private slots:
                                      << QStringList { "CEDULA", "NOMBRES Y APELLIDOS", "LICENCIA DE CONDUCCION", "FECHA DE VENCIMIENTO" };
         QTest::newRow("vehiculos") << 8 << "DATOS BUSES" << "DATOS BUSES" << "VEHICULOS"
                                    << QStringList { "PLACA", "MODELO", "MARCA", "CLASE", "NUM. INTERNO", "TARJETA OPERACION",
-                                                    "FECHA VENCIMIENTO TARJETA OPERACION" };
+                                                    "FECHA VENCIMIENTO TARJETA OPERACION", "FECHA VENCIMIENTO SOAT",
+                                                    "FECHA VENCIMIENTO REVISION TECNICO-MECANICA",
+                                                    "FECHA VENCIMIENTO POLIZA RC CONTRACTUAL",
+                                                    "FECHA VENCIMIENTO POLIZA RC EXTRACONTRACTUAL" };
         QTest::newRow("contratante") << 4 << "BASES DE DATOS CONTRATANTES" << "DATOS CONTRATANTES" << "CONTRATANTES"
                                      << QStringList { "NIT / CC", "RAZON SOCIAL", "DIRECCION", "TELEFONOS", "RESPONSABLE CONTRATO",
                                                       "CEDULA RESPONSABLE", "NUMERO CONTRATO" };
@@ -142,8 +145,10 @@ private slots:
         QTest::newRow("conductores") << int(ui::ScreenId::Conductores) << QStringList { "79.555", "josé peña", "lic-9", "31122031" }
                                      << "SELECT cedula||'|'||nombre||'|'||licencia||'|'||fecha_v FROM conductores";
         QTest::newRow("vehiculos") << int(ui::ScreenId::Vehiculos)
-                                   << QStringList { "abc123", "2020", "chevrolet", "buseta", "17", "top-1", "01022030" }
-                                   << "SELECT placa||'|'||modelo||'|'||marca||'|'||clase||'|'||num_int||'|'||tarjeta_op||'|'||fecha_op FROM vehiculos";
+                                   << QStringList { "abc123", "2020", "chevrolet", "buseta", "17", "top-1", "01022030", "02022030",
+                                                    "03022030", "04022030", "05022030" }
+                                   << "SELECT placa||'|'||modelo||'|'||marca||'|'||clase||'|'||num_int||'|'||tarjeta_op||'|'||fecha_op||'|'||"
+                                      "fecha_soat||'|'||fecha_tecnomecanica||'|'||fecha_rcc||'|'||fecha_rce FROM vehiculos";
         QTest::newRow("contratante") << int(ui::ScreenId::Contratante)
                                      << QStringList { "900.1", "colegio ñ", "calle 1", "555", "ana", "52.1", "7" }
                                      << "SELECT nit||'|'||razon||'|'||direccion||'|'||telefonos||'|'||rep_legal||'|'||ced_rep||'|'||contrato FROM contratante";

@@ -101,7 +101,8 @@ private slots:
         const QList<QAction *> actions = window.toolBar()->actions();
         QCOMPARE(actions.size(), shell::MainWindow::kToolbarPositions);
         const QMap<int, QString> tooltips { { 2, "CREACION ZOLB" }, { 4, "CONTRATANTE" }, { 6, "CONDUCTORES" },
-                                            { 8, "VEHICULOS" },     { 10, "EMPRESA" },   { 29, "IMPRIMIR REVERSO" },
+                                            { 8, "VEHICULOS" },     { 10, "EMPRESA" },   { 12, "VENCIMIENTOS" },
+                                            { 14, "LIBRO DE EXTRACTOS" }, { 29, "IMPRIMIR REVERSO" },
                                             { 31, "CONSULTAS" },    { 33, "SALIR" } };
         for (int position = 1; position <= shell::MainWindow::kToolbarPositions; ++position) {
             QAction *action = actions.at(position - 1);

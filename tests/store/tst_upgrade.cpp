@@ -3,6 +3,9 @@
 #include "store/database.h"
 #include "store/datasource.h"
 #include "store/schema.h"
+#include "store/serverdatabase.h"
+#include "support/pgserver.h"
+#include "support/testfolder.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,6 +165,82 @@ private slots:
             QCOMPARE(describeDetail(acts->at(2)), QStringLiteral("impresora OFICINA, 3 copias"));
         }
         closeDatabase(QStringLiteral("kept"));
+    }
+
+    // A store as the program made it before the vehicle kept its papers' dates, on either back end: opened, it
+    // gains the four columns, empty, and keeps every row, value and order; opened again it changes nothing.
+    void aStoreWithoutThePapersGainsThemInPlace_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
+    void aStoreWithoutThePapersGainsThemInPlace()
+    {
+        QFETCH(bool, server);
+        QTemporaryDir dir;
+        const QString database = QStringLiteral("papeles_%1").arg(QCoreApplication::applicationPid());
+        if (server) {
+            zolb::test::PgServer &pg = zolb::test::PgServer::shared();
+            QVERIFY2(pg.isRunning(), qPrintable(pg.error()));
+            QVERIFY(pg.createDatabase(database));
+            zolb::base::StoreSettings settings;
+            settings.server = true;
+            settings.host = pg.host();
+            settings.port = pg.port();
+            settings.database = database;
+            settings.user = pg.user();
+            QVERIFY(zolb::base::writeStoreSettings(dir.path(), settings));
+        }
+        const QStringList papers { QStringLiteral("fecha_soat"), QStringLiteral("fecha_tecnomecanica"),
+                                   QStringLiteral("fecha_rcc"), QStringLiteral("fecha_rce") };
+        QVERIFY(openConfiguredDatabase(dir.path(), QStringLiteral("made")).usable());
+        {
+            // The vehicles table as that program declared it, with its rows.
+            QSqlDatabase db = Database(QStringLiteral("made")).connection();
+            QSqlQuery query(db);
+            for (const QString &column : papers)
+                QVERIFY2(query.exec(QStringLiteral("ALTER TABLE vehiculos DROP COLUMN %1").arg(column)),
+                         qPrintable(query.lastError().text()));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO vehiculos (placa, marca, num_int, tarjeta_op, fecha_op) VALUES "
+                                              "('ABC 123', 'CITROËN', '7', 'TOP1', '31/12/2030'), "
+                                              "('XYZ 789', 'ÑANDÚ', '8', 'TOP2', '01/02/2024')")));
+            QVERIFY(query.exec(QStringLiteral("DELETE FROM vehiculos WHERE placa = 'ABC 123'")));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO vehiculos (placa, fecha_op) VALUES ('ABC 123', '15/06/2025')")));
+            QCOMPARE(db.record(QStringLiteral("vehiculos")).count(), 7 + (server ? 1 : 0));
+        }
+        closeDatabase(QStringLiteral("made"));
+
+        QCOMPARE(openConfiguredDatabase(dir.path(), QStringLiteral("upgraded")).status, OpenStatus::Opened);
+        {
+            QSqlDatabase db = Database(QStringLiteral("upgraded")).connection();
+            const QSqlRecord record = db.record(QStringLiteral("vehiculos"));
+            QCOMPARE(record.count(), columnNames(QStringLiteral("vehiculos")).size() + (server ? 1 : 0));
+            for (const QString &column : columnNames(QStringLiteral("vehiculos")))
+                QVERIFY2(record.indexOf(column) >= 0, qPrintable(column));
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT placa, marca, num_int, tarjeta_op, fecha_op, fecha_soat, fecha_tecnomecanica, "
+                                              "fecha_rcc, fecha_rce FROM vehiculos ORDER BY rowid")));
+            QStringList rows;
+            while (query.next()) {
+                QStringList row;
+                for (int c = 0; c < 9; ++c)
+                    row << (query.value(c).isNull() ? QStringLiteral("NULL") : query.value(c).toString());
+                rows << row.join(QLatin1Char('|'));
+            }
+            QCOMPARE(rows, (QStringList { "XYZ 789|ÑANDÚ|8|TOP2|01/02/2024|NULL|NULL|NULL|NULL",
+                                          "ABC 123|NULL|NULL|NULL|15/06/2025|NULL|NULL|NULL|NULL" }));
+            // The papers are kept from now on.
+            QVERIFY(query.exec(QStringLiteral("UPDATE vehiculos SET fecha_soat = '01/01/2026' WHERE placa = 'ABC 123'")));
+        }
+        closeDatabase(QStringLiteral("upgraded"));
+        QCOMPARE(openConfiguredDatabase(dir.path(), QStringLiteral("again")).status, OpenStatus::Opened);
+        QCOMPARE(zolb::test::scalarOn(QStringLiteral("again"),
+                                      QStringLiteral("SELECT fecha_soat FROM vehiculos WHERE placa = 'ABC 123'")).toString(),
+                 QStringLiteral("01/01/2026"));
+        closeDatabase(QStringLiteral("again"));
+        if (server)
+            zolb::test::PgServer::shared().dropDatabase(database);
     }
 
     void aFailedUpgradeLeavesTheFileAsItWas()
