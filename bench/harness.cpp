@@ -303,6 +303,12 @@ double peakMemoryMiB(qint64 pid)
 
 int main(int argc, char *argv[])
 {
+    // The offscreen platform says so for every message box shown; the figures' lines stay readable.
+    static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (message != QLatin1String("This plugin does not support propagateSizeHints()"))
+            standard(type, context, message);
+    });
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     zolb::ui::applyScreenStyle(); // as the program starts

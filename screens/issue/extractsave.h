@@ -39,6 +39,13 @@ public:
     bool run();
     // Whether the document is read back before the save goes on; off only to measure what the check costs.
     void setDocumentChecked(bool checked) { m_documentChecked = checked; }
+    // Waits for the work the last save left running (the copies of its code), so a measure of the save
+    // can hold it.
+    void waitForBackgroundWork()
+    {
+        if (m_codeCopies.valid())
+            m_codeCopies.wait();
+    }
     // What the last save spent drawing the page into its PDF, in milliseconds; the benchmark tells it apart.
     double lastPageMs() const { return m_lastPageMs; }
 
