@@ -71,6 +71,23 @@ bool needsDatabase(ui::ScreenId id)
     return id != ui::ScreenId::Reverso;
 }
 
+// The screens that answer the requests.
+constexpr ui::ScreenId kExtractViewer = ui::ScreenId::Impresion;
+constexpr ui::ScreenId kExtractEditor = ui::ScreenId::Expedicion;
+
+ui::ScreenId referenceMaker(ui::ReferenceKind kind)
+{
+    switch (kind) {
+    case ui::ReferenceKind::Vehicle:
+        return ui::ScreenId::Vehiculos;
+    case ui::ReferenceKind::Driver:
+        return ui::ScreenId::Conductores;
+    case ui::ReferenceKind::Party:
+        break;
+    }
+    return ui::ScreenId::Contratante;
+}
+
 } // namespace
 
 QStringList MainWindow::pictureFiles()
@@ -264,9 +281,46 @@ QWidget *MainWindow::replaceScreen(ui::ScreenId leaving, ui::ScreenId id)
 {
     // Shown first: a window closing behind the front leaves the front as it is.
     QWidget *screen = showScreen(id);
-    if (screen)
+    if (screen && leaving != id)
         closeScreen(leaving);
     return screen;
+}
+
+template<typename Face>
+Face *MainWindow::serving(ui::ScreenId id)
+{
+    return dynamic_cast<Face *>(openScreen(id));
+}
+
+bool MainWindow::viewExtract(ui::ScreenId from, const store::ExtractRecord &extract)
+{
+    auto *viewer = serving<ui::ExtractViewer>(kExtractViewer);
+    if (!viewer)
+        return false;
+    viewer->showExtract(extract);
+    replaceScreen(from, kExtractViewer);
+    return true;
+}
+
+bool MainWindow::editExtract(ui::ScreenId from, const store::ExtractRecord &extract, ui::ExtractHanding handing)
+{
+    auto *editor = serving<ui::ExtractEditor>(kExtractEditor);
+    if (!editor)
+        return false;
+    editor->takeExtract(extract, handing);
+    replaceScreen(from, kExtractEditor);
+    return true;
+}
+
+bool MainWindow::createReference(ui::ScreenId from, const ui::ReferenceRequest &request, ui::IssueHandBack &receiver)
+{
+    const ui::ScreenId id = referenceMaker(request.kind);
+    auto *maker = serving<ui::ReferenceMaker>(id);
+    if (!maker)
+        return false;
+    maker->serveRequest(request, receiver);
+    showScreenFor(id, from);
+    return true;
 }
 
 void MainWindow::bringToFront(QMdiSubWindow *window)

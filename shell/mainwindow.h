@@ -46,11 +46,20 @@ public:
     QMdiArea *mdiArea() const { return m_mdiArea; }
 
     QWidget *findScreen(ui::ScreenId id) const override;
-    QWidget *openScreen(ui::ScreenId id) override;
     QWidget *showScreen(ui::ScreenId id) override;
-    QWidget *showScreenFor(ui::ScreenId id, ui::ScreenId requester) override;
-    QWidget *replaceScreen(ui::ScreenId leaving, ui::ScreenId id) override;
     void closeScreen(ui::ScreenId id) override;
+    bool viewExtract(ui::ScreenId from, const store::ExtractRecord &extract) override;
+    bool editExtract(ui::ScreenId from, const store::ExtractRecord &extract, ui::ExtractHanding handing) override;
+    bool createReference(ui::ScreenId from, const ui::ReferenceRequest &request, ui::IssueHandBack &receiver) override;
+
+    // The open screen, or a new one created (its load runs) but not yet shown; nullptr if none is known.
+    QWidget *openScreen(ui::ScreenId id);
+    // Shows id for the screen requester, which asked for it: when id closes from the front, requester comes
+    // back to the front, whatever else is open.
+    QWidget *showScreenFor(ui::ScreenId id, ui::ScreenId requester);
+    // Brings id to the front in place of leaving, which then closes: no other screen passes through the
+    // front between the two.
+    QWidget *replaceScreen(ui::ScreenId leaving, ui::ScreenId id);
 
     static constexpr int kToolbarPositions = 33;
 
@@ -66,6 +75,9 @@ private:
     void bringToFront(QMdiSubWindow *window);
     // A screen has closed, its window not yet: the screen it was shown for comes to the front in its place.
     void screenClosed(ui::ScreenId id, QMdiSubWindow *window);
+    // The screen id, opened if needed, by the face it answers a request with; nullptr when it has none.
+    template<typename Face>
+    Face *serving(ui::ScreenId id);
 
     ui::Session &m_session;
     QMdiArea *m_mdiArea = nullptr;

@@ -16,12 +16,13 @@ class Prompter;
 class ScreenHost;
 
 // What every screen shares for the whole run. Screens hand each other records and answers
-// directly; nothing of one screen's work in progress lives here.
+// through the screen host's requests; nothing of one screen's work in progress lives here.
 struct Session {
     QString ruta; // the program folder
     store::Database database;
     Prompter *prompter = nullptr;
-    // The main window: screens ask it to open, show or close another screen, never touching its widgets.
+    // The main window: screens ask it to show or close a screen and to serve their requests, never touching
+    // another screen's widgets.
     ScreenHost *screens = nullptr;
     delivery::Printers *printers = nullptr; // the device list and the current device
     delivery::PublicationService *publication = nullptr; // uploads to the verification site; none in most tests

@@ -79,7 +79,8 @@ void ContractBlock::lookupNit()
     for (QLineEdit *box : m_c.partyDetails())
         box->clear();
     handOver(m_screen.session(), &m_screen, m_screen,
-             { QStringLiteral("Nuevo Cliente, Desea Crearlo S/N"), ui::ScreenId::Contratante, 0, nit });
+             { QStringLiteral("Nuevo Cliente, Desea Crearlo S/N"),
+               { ui::ReferenceKind::Party, QStringLiteral("nit"), nit } });
 }
 
 bool ContractBlock::nameKey(QKeyEvent *key)
@@ -136,7 +137,7 @@ void ContractBlock::pickName()
     m_c.partyNames->hide();
 }
 
-void ContractBlock::handBack(const ContratanteHandBack &values)
+void ContractBlock::handBack(const ui::ContratanteHandBack &values)
 {
     m_c.partyName->setText(values.razon);
     m_c.partyContract->setText(values.contrato);

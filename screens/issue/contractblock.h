@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/reference/issuehandback.h"
+#include "ui/screenrequests.h"
 
 class QKeyEvent;
 
@@ -16,7 +16,7 @@ class ContractBlock
 public:
     explicit ContractBlock(Expedicion &screen);
 
-    void handBack(const ContratanteHandBack &values);
+    void handBack(const ui::ContratanteHandBack &values);
     void handBackCancelled();
 
 private:

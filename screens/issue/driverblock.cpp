@@ -67,7 +67,8 @@ void DriverBlock::lookupCedula()
     m_c.licence->clear();
     m_c.licenceExpiry->clearDate();
     handOver(m_screen.session(), &m_screen, m_screen,
-                 { QStringLiteral("Nuevo Conductor, Desea Crearlo S/N"), ui::ScreenId::Conductores, 0, cedula });
+             { QStringLiteral("Nuevo Conductor, Desea Crearlo S/N"),
+               { ui::ReferenceKind::Driver, QStringLiteral("cedula"), cedula } });
 }
 
 bool DriverBlock::nameKey(QKeyEvent *key)
@@ -131,7 +132,7 @@ void DriverBlock::removeRow()
     m_c.driversGrid->removeLastDriver();
 }
 
-void DriverBlock::handBack(const ConductorHandBack &values)
+void DriverBlock::handBack(const ui::ConductorHandBack &values)
 {
     m_c.driverName->setText(values.nombre);
     m_c.licence->setText(values.licencia);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/reference/issuehandback.h"
+#include "ui/screenrequests.h"
 
 class QKeyEvent;
 class QString;
@@ -17,7 +17,7 @@ class DriverBlock
 public:
     explicit DriverBlock(Expedicion &screen);
 
-    void handBack(const ConductorHandBack &values);
+    void handBack(const ui::ConductorHandBack &values);
     void handBackCancelled();
 
 private:

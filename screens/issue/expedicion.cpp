@@ -222,17 +222,17 @@ void Expedicion::Grabar_Click()
     emit grabarPressed();
 }
 
-void Expedicion::contratanteSaved(const ContratanteHandBack &values)
+void Expedicion::contratanteSaved(const ui::ContratanteHandBack &values)
 {
     m_contract->handBack(values);
 }
 
-void Expedicion::vehiculoSaved(const VehiculoHandBack &values)
+void Expedicion::vehiculoSaved(const ui::VehiculoHandBack &values)
 {
     m_vehicle->handBack(values);
 }
 
-void Expedicion::conductorSaved(const ConductorHandBack &values)
+void Expedicion::conductorSaved(const ui::ConductorHandBack &values)
 {
     m_drivers->handBack(values);
 }

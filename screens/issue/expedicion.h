@@ -2,8 +2,8 @@
 
 #include "issue/issueform.h"
 #include "screens/issue/expedicionform.h"
-#include "screens/reference/issuehandback.h"
 #include "store/extractrecord.h"
+#include "ui/screenrequests.h"
 #include "ui/session.h"
 
 #include <QPointer>
@@ -23,8 +23,9 @@ class VehicleBlock;
 class DriverBlock;
 
 // "EXPEDICION ZOLB": the screen on which one extract is filled in, as a new extract or as the
-// modification of a stored one. The viewer hands it a stored extract with takeExtract.
-class Expedicion : public QWidget, public IssueHandBack
+// modification of a stored one. A stored extract comes through the screen host (takeExtract); so do the
+// records a maintenance screen creates for it (the IssueHandBack).
+class Expedicion : public QWidget, public ui::IssueHandBack, public ui::ExtractEditor
 {
     Q_OBJECT
 
@@ -35,11 +36,11 @@ public:
     ~Expedicion() override;
 
     // How a stored extract is handed to the screen.
-    enum class Handing { Modification, ModelOfNewExtract };
+    using Handing = ui::ExtractHanding;
     // Fills the screen from a stored extract: the contract, the party, the vehicle and the drivers;
     // the object text, the consecutive, the operation-card date and the driver entry boxes stay as
     // they are. A modification keeps the extract's number until it is saved or the screen closes.
-    void takeExtract(const store::ExtractRecord &extract, Handing handing);
+    void takeExtract(const store::ExtractRecord &extract, Handing handing) override;
     // The number of the stored extract under modification; empty while a new extract is filled in.
     QString modifiedNumber() const { return m_modifiedNumber; }
     bool isModifying() const { return !m_modifiedNumber.isEmpty(); }
@@ -76,9 +77,9 @@ public:
     void setContractNumber(const QString &number);
 
     // What a maintenance screen hands back after creating a record asked for here.
-    void contratanteSaved(const ContratanteHandBack &values) override;
-    void vehiculoSaved(const VehiculoHandBack &values) override;
-    void conductorSaved(const ConductorHandBack &values) override;
+    void contratanteSaved(const ui::ContratanteHandBack &values) override;
+    void vehiculoSaved(const ui::VehiculoHandBack &values) override;
+    void conductorSaved(const ui::ConductorHandBack &values) override;
     void contratanteCancelled() override;
     void vehiculoCancelled() override;
     void conductorCancelled() override;

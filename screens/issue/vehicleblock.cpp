@@ -18,8 +18,6 @@ namespace zolb::screens {
 namespace {
 
 const QString kQuestion = QStringLiteral("Nuevo Vehiculo, Desea Crearlo S/N");
-constexpr int kPlateBox = 0;          // the vehicles screen's Text2(0)
-constexpr int kInternalNumberBox = 4; // its Text2(4)
 
 } // namespace
 
@@ -80,7 +78,8 @@ void VehicleBlock::lookupPlate()
     m_c.plate->setText(reference::completePlate(plates, m_c.plate->text()));
     const QString plate = m_c.plate->text();
     if (!lookup(QStringLiteral("placa"), plate))
-        handOver(m_screen.session(), &m_screen, m_screen, { kQuestion, ui::ScreenId::Vehiculos, kPlateBox, plate });
+        handOver(m_screen.session(), &m_screen, m_screen,
+                 { kQuestion, { ui::ReferenceKind::Vehicle, QStringLiteral("placa"), plate } });
 }
 
 void VehicleBlock::lookupInternalNumber()
@@ -89,10 +88,11 @@ void VehicleBlock::lookupInternalNumber()
     if (number.isEmpty())
         return;
     if (!lookup(QStringLiteral("num_int"), number))
-        handOver(m_screen.session(), &m_screen, m_screen, { kQuestion, ui::ScreenId::Vehiculos, kInternalNumberBox, number });
+        handOver(m_screen.session(), &m_screen, m_screen,
+                 { kQuestion, { ui::ReferenceKind::Vehicle, QStringLiteral("num_int"), number } });
 }
 
-void VehicleBlock::handBack(const VehiculoHandBack &values)
+void VehicleBlock::handBack(const ui::VehiculoHandBack &values)
 {
     m_c.model->setText(values.modelo);
     m_c.make->setText(values.marca);

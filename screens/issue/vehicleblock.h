@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/reference/issuehandback.h"
+#include "ui/screenrequests.h"
 
 class QString;
 
@@ -16,7 +16,7 @@ class VehicleBlock
 public:
     explicit VehicleBlock(Expedicion &screen);
 
-    void handBack(const VehiculoHandBack &values);
+    void handBack(const ui::VehiculoHandBack &values);
     void handBackCancelled();
 
 private:

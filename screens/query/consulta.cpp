@@ -1,8 +1,8 @@
 #include "screens/query/consulta.h"
 
 #include "reference/platecompletion.h"
-#include "screens/query/impresion.h"
 #include "store/datasource.h"
+#include "store/extractrecord.h"
 #include "ui/inputrules.h"
 #include "ui/prompter.h"
 #include "ui/screenhost.h"
@@ -306,11 +306,7 @@ void Consulta::openExtract(int row)
         m_session.prompter->message(this, QStringLiteral(" Registro no encontrado"), ui::MessageIcon::Information);
         return;
     }
-    auto *viewer = m_session.screens->open<Impresion>(ui::ScreenId::Impresion);
-    if (!viewer)
-        return;
-    viewer->load(*record);
-    m_session.screens->replaceScreen(ui::ScreenId::Consulta, ui::ScreenId::Impresion);
+    m_session.screens->viewExtract(ui::ScreenId::Consulta, *record);
 }
 
 } // namespace zolb::screens

@@ -8,8 +8,6 @@
 #include "issue/issueform.h"
 #include "issue/numbering.h"
 #include "issue/pagevalues.h"
-#include "screens/issue/driversgrid.h"
-#include "screens/issue/expedicion.h"
 #include "store/actlog.h"
 #include "store/datasource.h"
 #include "ui/drawingruns.h"
@@ -336,12 +334,9 @@ void Impresion::handOff(bool modification)
                                            : QStringLiteral("Desea generar un nuevo ZOLB, basado en esta Consulta S/N");
     if (!m_session.prompter->question(this, question))
         return;
-    auto *screen = m_session.screens->open<screens::Expedicion>(ui::ScreenId::Expedicion);
-    if (!screen)
-        return;
-    screen->takeExtract(shown(), modification ? screens::Expedicion::Handing::Modification
-                                              : screens::Expedicion::Handing::ModelOfNewExtract);
-    m_session.screens->replaceScreen(ui::ScreenId::Impresion, ui::ScreenId::Expedicion);
+    m_session.screens->editExtract(ui::ScreenId::Impresion, shown(),
+                                   modification ? ui::ExtractHanding::Modification
+                                                : ui::ExtractHanding::ModelOfNewExtract);
 }
 
 } // namespace zolb::screens

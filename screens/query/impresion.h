@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/extractrecord.h"
+#include "ui/screenrequests.h"
 #include "ui/session.h"
 
 #include <QWidget>
@@ -19,8 +20,9 @@ namespace zolb::ui { class DrawingRuns; }
 namespace zolb::screens {
 
 
-// "CONSULTA ZOLB": one stored extract, loaded by the query screen, to reprint, modify or copy.
-class Impresion : public QWidget
+// "CONSULTA ZOLB": one stored extract, handed over from the query screen through the screen host, to
+// reprint, modify or copy.
+class Impresion : public QWidget, public ui::ExtractViewer
 {
     Q_OBJECT
 
@@ -29,6 +31,7 @@ public:
 
     // Fills the controls from a stored extract; drivers are packed upwards.
     void load(const store::ExtractRecord &record);
+    void showExtract(const store::ExtractRecord &extract) override { load(extract); }
     // The extract loaded, with the dates and the association as the controls hold them now (the
     // only values that can be changed here). Everything else is as stored: the boxes may show a value
     // otherwise (line breaks, a length past the box's, drivers packed upwards, the route as a reprint
@@ -42,7 +45,8 @@ public:
     // question, then the reprint run on the printer chosen in the print dialog; always of the
     // extract shown here.
     void reprint();
-    // "Modificacion" and "GENERAR NUEVO ZOLB": the extract shown, as it stands, to the issue screen.
+    // "Modificacion" and "GENERAR NUEVO ZOLB": the extract shown, as it stands, to the issue screen through
+    // the screen host.
     void handOff(bool modification);
 
 private:

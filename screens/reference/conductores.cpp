@@ -1,6 +1,5 @@
 #include "screens/reference/conductores.h"
 
-#include "screens/reference/issuehandback.h"
 
 namespace zolb::screens {
 
@@ -30,12 +29,12 @@ std::optional<QString> Conductores::askSearchValue()
     return askByLookup(QStringLiteral("nombre"), QStringLiteral("BUSQUEDA DE CONDUCTORES"));
 }
 
-void Conductores::handBackSaved(IssueHandBack &issue)
+void Conductores::handBackSaved(ui::IssueHandBack &issue)
 {
     issue.conductorSaved({ text("nombre"), text("licencia"), text("fecha_v") });
 }
 
-void Conductores::handBackCancelled(IssueHandBack &issue)
+void Conductores::handBackCancelled(ui::IssueHandBack &issue)
 {
     issue.conductorCancelled();
 }

@@ -1,6 +1,5 @@
 #include "screens/reference/contratante.h"
 
-#include "screens/reference/issuehandback.h"
 #include "store/datasource.h"
 #include "store/values.h"
 #include "ui/prompter.h"
@@ -69,13 +68,13 @@ QVariant Contratante::storedValue(const ReferenceField &field, const QString &te
     return store::fourDigitText(reference::contractNumber(text).value_or(0));
 }
 
-void Contratante::handBackSaved(IssueHandBack &issue)
+void Contratante::handBackSaved(ui::IssueHandBack &issue)
 {
     issue.contratanteSaved({ text("razon"), text("contrato"), text("rep_legal"), text("ced_rep"), text("direccion"),
                              text("telefonos") });
 }
 
-void Contratante::handBackCancelled(IssueHandBack &issue)
+void Contratante::handBackCancelled(ui::IssueHandBack &issue)
 {
     issue.contratanteCancelled();
 }

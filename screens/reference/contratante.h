@@ -20,8 +20,8 @@ protected:
     bool readyToSave() override;
     QVariant storedValue(const ReferenceField &field, const QString &text) const override;
     void afterNew() override;
-    void handBackSaved(IssueHandBack &issue) override;
-    void handBackCancelled(IssueHandBack &issue) override;
+    void handBackSaved(ui::IssueHandBack &issue) override;
+    void handBackCancelled(ui::IssueHandBack &issue) override;
 };
 
 } // namespace zolb::screens

@@ -1,7 +1,6 @@
 #include "screens/reference/referencescreen.h"
 
 #include "screens/reference/fbuscar.h"
-#include "screens/reference/issuehandback.h"
 #include "screens/reference/recordnavigator.h"
 #include "store/datasource.h"
 #include "store/values.h"
@@ -25,7 +24,7 @@
 namespace zolb::screens {
 
 ReferenceScreen::ReferenceScreen(ui::Session &session, const ReferenceDesign &design, QWidget *parent)
-    : MaintenanceScreen(parent)
+    : QWidget(parent)
     , m_session(session)
     , m_design(design)
     , m_data(new store::DataSource(session.database, this))
@@ -210,13 +209,15 @@ void ReferenceScreen::NUEVO_Click()
     afterNew();
 }
 
-void ReferenceScreen::serveIssue(IssueHandBack &issue, int keyBox, const QString &key)
+void ReferenceScreen::serveRequest(const ui::ReferenceRequest &request, ui::IssueHandBack &receiver)
 {
     NUEVO_Click();
-    if (QLineEdit *box = editingBox(keyBox))
-        box->setText(key);
-    m_issue = &issue;
-    m_issueAlive = dynamic_cast<QObject *>(&issue);
+    for (const ReferenceField &f : m_design.fields) {
+        if (f.maxLength != 0 && request.keyField == QLatin1String(f.field))
+            m_edit[f.box]->setText(request.key);
+    }
+    m_issue = &receiver;
+    m_issueAlive = dynamic_cast<QObject *>(&receiver);
 }
 
 void ReferenceScreen::modifica()
@@ -327,7 +328,7 @@ void ReferenceScreen::closeThis()
 void ReferenceScreen::finishServingIssue(bool saved, bool closeThis)
 {
     m_finishing = true;
-    IssueHandBack *issue = m_issueAlive ? m_issue : nullptr;
+    ui::IssueHandBack *issue = m_issueAlive ? m_issue : nullptr;
     m_issue = nullptr;
     m_issueAlive = nullptr;
     // Closed first, so the focus the issue screen sets is not taken back by this window.
@@ -349,7 +350,7 @@ void ReferenceScreen::closeEvent(QCloseEvent *event)
         setEntering(false);
         finishServingIssue(false, false);
     }
-    MaintenanceScreen::closeEvent(event);
+    QWidget::closeEvent(event);
 }
 
 void ReferenceScreen::keyTest()
@@ -376,7 +377,7 @@ bool ReferenceScreen::eventFilter(QObject *watched, QEvent *event)
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             keyTest();
     }
-    return MaintenanceScreen::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReferenceScreen::paintEvent(QPaintEvent *event)
@@ -385,7 +386,7 @@ void ReferenceScreen::paintEvent(QPaintEvent *event)
         QPainter painter(this);
         painter.drawPixmap(0, 0, m_background);
     }
-    MaintenanceScreen::paintEvent(event);
+    QWidget::paintEvent(event);
 }
 
 } // namespace zolb::screens

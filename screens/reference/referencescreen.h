@@ -1,14 +1,15 @@
 #pragma once
 
-#include "screens/reference/maintenancescreen.h"
 #include "ui/inputrules.h"
 #include "ui/maskeddateedit.h"
 #include "ui/screenhost.h"
+#include "ui/screenrequests.h"
 #include "ui/session.h"
 
 #include <QPixmap>
 #include <QPointer>
 #include <QVector>
+#include <QWidget>
 
 #include <optional>
 #include <vector>
@@ -22,7 +23,6 @@ namespace zolb::store { class DataSource; }
 
 namespace zolb::screens {
 
-class IssueHandBack;
 class RecordNavigator;
 
 // One row of a maintenance screen: caption, display box Text1(box) and its editing box.
@@ -50,8 +50,8 @@ struct ReferenceDesign {
 };
 
 // The shared design of the drivers, vehicles and contracting-party screens: browse the whole
-// table, enter a new or changed record, delete, search, and hand a record back to the issue screen.
-class ReferenceScreen : public MaintenanceScreen
+// table, enter a new or changed record, delete, search, and create a record the issue screen asks for.
+class ReferenceScreen : public QWidget, public ui::ReferenceMaker
 {
     Q_OBJECT
 
@@ -60,9 +60,13 @@ public:
 
     ReferenceScreen(ui::Session &session, const ReferenceDesign &design, QWidget *parent = nullptr);
 
-    void NUEVO_Click() override;
-    void serveIssue(IssueHandBack &issue, int keyBox, const QString &key) override;
-    QLineEdit *editingBox(int index) const override;
+    // Puts the screen into entry of a new record (the action of its "nuevo" button).
+    void NUEVO_Click();
+    // Entry of a new record for the issue screen, with the key it did not find in the editing box of the
+    // request's key field. The record saved, or the cancel, is handed back to receiver, and only to it.
+    void serveRequest(const ui::ReferenceRequest &request, ui::IssueHandBack &receiver) override;
+    // The editing box Text2(index).
+    QLineEdit *editingBox(int index) const;
     bool isServingIssue() const { return m_issue != nullptr; }
 
     QLineEdit *displayBox(int index) const { return m_display.value(index); }
@@ -83,8 +87,8 @@ protected:
     virtual QVariant storedValue(const ReferenceField &field, const QString &text) const;
     virtual void afterNew() {}
 
-    virtual void handBackSaved(IssueHandBack &issue) = 0;
-    virtual void handBackCancelled(IssueHandBack &issue) = 0;
+    virtual void handBackSaved(ui::IssueHandBack &issue) = 0;
+    virtual void handBackCancelled(ui::IssueHandBack &issue) = 0;
 
     ui::Session &session() const { return m_session; }
     QString text(const char *field) const;
@@ -128,7 +132,7 @@ private:
     bool m_entering = false;
     bool m_swallowSave = false;
     bool m_finishing = false;
-    IssueHandBack *m_issue = nullptr; // while a record is entered for the issue screen
+    ui::IssueHandBack *m_issue = nullptr; // while a record is entered for the issue screen
     QPointer<QObject> m_issueAlive;    // the same screen, to know it is still open
 };
 

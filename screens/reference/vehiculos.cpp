@@ -1,6 +1,5 @@
 #include "screens/reference/vehiculos.h"
 
-#include "screens/reference/issuehandback.h"
 #include "ui/prompter.h"
 #include "ui/session.h"
 
@@ -38,13 +37,13 @@ std::optional<QString> Vehiculos::askSearchValue()
     return answer.value_or(QString()).trimmed();
 }
 
-void Vehiculos::handBackSaved(IssueHandBack &issue)
+void Vehiculos::handBackSaved(ui::IssueHandBack &issue)
 {
     issue.vehiculoSaved({ text("modelo"), text("marca"), text("num_int"), text("tarjeta_op"), text("clase"),
                           text("fecha_op") });
 }
 
-void Vehiculos::handBackCancelled(IssueHandBack &issue)
+void Vehiculos::handBackCancelled(ui::IssueHandBack &issue)
 {
     issue.vehiculoCancelled();
 }

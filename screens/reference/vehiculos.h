@@ -15,8 +15,8 @@ public:
 protected:
     std::optional<QString> askSearchValue() override;
     QString searchField() const override { return QStringLiteral("placa"); }
-    void handBackSaved(IssueHandBack &issue) override;
-    void handBackCancelled(IssueHandBack &issue) override;
+    void handBackSaved(ui::IssueHandBack &issue) override;
+    void handBackCancelled(ui::IssueHandBack &issue) override;
 };
 
 } // namespace zolb::screens

@@ -1,7 +1,6 @@
 #include "issuedesk.h"
 #include "screens/reference/conductores.h"
 #include "screens/reference/contratante.h"
-#include "screens/reference/maintenancescreen.h"
 #include "screens/reference/referencescreen.h"
 #include "screens/reference/vehiculos.h"
 #include "shell/screencatalog.h"
@@ -16,36 +15,24 @@ using namespace zolb::test;
 namespace {
 
 // A maintenance screen that records the issue screen's request and hands back on command.
-class StandInMaintenance : public screens::MaintenanceScreen
+class StandInMaintenance : public QWidget, public ui::ReferenceMaker
 {
 public:
     StandInMaintenance(ui::Session &session, ui::ScreenId id)
         : m_session(session)
         , m_id(id)
     {
-        for (int i = 0; i < 7; ++i) {
-            m_boxes << new QLineEdit(this);
-            m_boxes.last()->setObjectName(QStringLiteral("Text2(%1)").arg(i));
-        }
     }
-    void NUEVO_Click() override
+    void serveRequest(const ui::ReferenceRequest &request, ui::IssueHandBack &receiver) override
     {
-        for (QLineEdit *box : m_boxes)
-            box->clear();
+        served << request;
+        m_issue = &receiver;
     }
-    void serveIssue(screens::IssueHandBack &issue, int keyBox, const QString &key) override
-    {
-        ++nuevoCalls;
-        NUEVO_Click();
-        m_boxes.value(keyBox)->setText(key);
-        m_issue = &issue;
-    }
-    QLineEdit *editingBox(int index) const override { return m_boxes.value(index); }
 
     // Closes and hands back, as a maintenance screen finishing its service does (in either order).
-    void finish(const std::function<void(screens::IssueHandBack &)> &handBack, bool closeFirst = true)
+    void finish(const std::function<void(ui::IssueHandBack &)> &handBack, bool closeFirst = true)
     {
-        screens::IssueHandBack *issue = std::exchange(m_issue, nullptr);
+        ui::IssueHandBack *issue = std::exchange(m_issue, nullptr);
         if (closeFirst)
             m_session.screens->closeScreen(m_id);
         handBack(*issue);
@@ -54,13 +41,12 @@ public:
     }
     bool serving() const { return m_issue; }
 
-    int nuevoCalls = 0;
+    QList<ui::ReferenceRequest> served;
 
 private:
     ui::Session &m_session;
     ui::ScreenId m_id;
-    QList<QLineEdit *> m_boxes;
-    screens::IssueHandBack *m_issue = nullptr;
+    ui::IssueHandBack *m_issue = nullptr;
 };
 
 struct StandInDesk : IssueDesk {
@@ -121,21 +107,25 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("question");
         QTest::addColumn<int>("screen");
-        QTest::addColumn<int>("keyBox");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("keyField");
         QTest::newRow("contracting party") << "Text2(0)" << "860001" << "Nuevo Cliente, Desea Crearlo S/N"
-                                           << int(ui::ScreenId::Contratante) << 0;
+                                           << int(ui::ScreenId::Contratante) << int(ui::ReferenceKind::Party) << "nit";
         QTest::newRow("vehicle by plate") << "Text3(0)" << "QWE 456" << "Nuevo Vehiculo, Desea Crearlo S/N"
-                                          << int(ui::ScreenId::Vehiculos) << 0;
+                                          << int(ui::ScreenId::Vehiculos) << int(ui::ReferenceKind::Vehicle) << "placa";
         QTest::newRow("vehicle by internal number") << "Text3(3)" << "55" << "Nuevo Vehiculo, Desea Crearlo S/N"
-                                                    << int(ui::ScreenId::Vehiculos) << 4;
-        QTest::newRow("driver") << "Text4(0)" << "1020" << "Nuevo Conductor, Desea Crearlo S/N" << int(ui::ScreenId::Conductores) << 0;
+                                                    << int(ui::ScreenId::Vehiculos) << int(ui::ReferenceKind::Vehicle)
+                                                    << "num_int";
+        QTest::newRow("driver") << "Text4(0)" << "1020" << "Nuevo Conductor, Desea Crearlo S/N"
+                                << int(ui::ScreenId::Conductores) << int(ui::ReferenceKind::Driver) << "cedula";
     }
     void yesOpensTheMaintenanceScreenWithTheKey()
     {
         QFETCH(QString, box);
         QFETCH(QString, typed);
         QFETCH(int, screen);
-        QFETCH(int, keyBox);
+        QFETCH(int, kind);
+        QFETCH(QString, keyField);
         StandInDesk desk;
         screens::Expedicion *issue = desk.open();
         desk.prompter().answerYes();
@@ -144,8 +134,10 @@ private slots:
         QCOMPARE(desk.prompter().lastText(), question);
         StandInMaintenance *maintenance = desk.maintenance(ui::ScreenId(screen));
         QVERIFY(maintenance);
-        QCOMPARE(maintenance->nuevoCalls, 1);
-        QCOMPARE(maintenance->editingBox(keyBox)->text(), typed);
+        QCOMPARE(maintenance->served.size(), 1);
+        QCOMPARE(int(maintenance->served.first().kind), kind);
+        QCOMPARE(maintenance->served.first().keyField, keyField);
+        QCOMPARE(maintenance->served.first().key, typed);
         QCOMPARE(activeScreen(desk.window), maintenance);
         QVERIFY(maintenance->serving());
         QCOMPARE(control(issue, box)->text(), typed); // the key stays as typed here
@@ -158,7 +150,7 @@ private slots:
 
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text2(0)"), QStringLiteral("860001"));
-        desk.maintenance(ui::ScreenId::Contratante)->finish([](screens::IssueHandBack &back) {
+        desk.maintenance(ui::ScreenId::Contratante)->finish([](ui::IssueHandBack &back) {
             back.contratanteSaved({ "HOTEL SOL", "0014", "LUIS MORA", "8001", "CRA 7", "6011111" });
         });
         settle();
@@ -172,7 +164,7 @@ private slots:
 
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text3(0)"), QStringLiteral("QWE 456"));
-        desk.maintenance(ui::ScreenId::Vehiculos)->finish([](screens::IssueHandBack &back) {
+        desk.maintenance(ui::ScreenId::Vehiculos)->finish([](ui::IssueHandBack &back) {
             back.vehiculoSaved({ "2019", "MERCEDES", "88", "TO-88", "BUS", "01/01/2020" });
         });
         settle();
@@ -185,7 +177,7 @@ private slots:
 
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text4(0)"), QStringLiteral("1020"));
-        desk.maintenance(ui::ScreenId::Conductores)->finish([](screens::IssueHandBack &back) {
+        desk.maintenance(ui::ScreenId::Conductores)->finish([](ui::IssueHandBack &back) {
             back.conductorSaved({ "ROSA LARA", "L-1020", "05/05/2031" });
         });
         settle();
@@ -202,7 +194,7 @@ private slots:
         screens::Expedicion *issue = desk.open();
         desk.prompter().answerYes();
         typeAndEnter(issue, QStringLiteral("Text3(0)"), QStringLiteral("QWE 456"));
-        desk.maintenance(ui::ScreenId::Vehiculos)->finish([](screens::IssueHandBack &back) {
+        desk.maintenance(ui::ScreenId::Vehiculos)->finish([](ui::IssueHandBack &back) {
             back.vehiculoSaved({ "2019", "MERCEDES", "88", "TO-88", "BUS", "01/01/2031" });
         }, false);
         settle();
@@ -227,7 +219,7 @@ private slots:
         screens::Expedicion *issue = desk.open();
         desk.prompter().answerYes();
         typeAndEnter(issue, box, QStringLiteral("4242"));
-        desk.maintenance(ui::ScreenId(screen))->finish([screen](screens::IssueHandBack &back) {
+        desk.maintenance(ui::ScreenId(screen))->finish([screen](ui::IssueHandBack &back) {
             switch (ui::ScreenId(screen)) {
             case ui::ScreenId::Contratante: back.contratanteCancelled(); break;
             case ui::ScreenId::Vehiculos: back.vehiculoCancelled(); break;

@@ -434,6 +434,45 @@ private slots:
         QCOMPARE(desk.fakes.documents(QStringLiteral("OFICINA")), 0);
     }
 
+    void aReprintNotMadeWritesNoAct_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancelled at the printer dialog") << "cancel";
+        QTest::newRow("refused: the stored route cannot fit") << "route";
+        QTest::newRow("refused: zolb.ini still holds the example contacts") << "example";
+    }
+    void aReprintNotMadeWritesNoAct()
+    {
+        QFETCH(QString, how);
+        ViewerDesk desk;
+        if (how == QLatin1String("route"))
+            QVERIFY(desk.folder.exec(QStringLiteral("UPDATE zolb SET destino_ct = ?"),
+                                     { QStringLiteral("BOGOTA - TUNJA ").repeated(200) }));
+        else if (how == QLatin1String("example"))
+            QSettings(desk.folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat)
+                .setValue(QStringLiteral("contactos_reimpresion/correo1"), QStringLiteral("contacto@example.com"));
+        screens::Impresion *viewer = desk.openViewer();
+        QVERIFY(viewer);
+        const auto before = store::actsOf(desk.session().database.connection(), desk.number);
+        QVERIFY(before);
+
+        QObject answers;
+        whenDialogShows(
+            [&answers, how](QWidget *logos) {
+                click(logos, "Command1");
+                whenDialogShows([how](QWidget *form6) { click(form6, how == QLatin1String("cancel") ? "Command1(1)" : "Command1(0)"); },
+                                &answers);
+            },
+            &answers);
+        QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
+        settle();
+
+        QCOMPARE(desk.fakes.documents(QStringLiteral("OFICINA")), 0);
+        const auto after = store::actsOf(desk.session().database.connection(), desk.number);
+        QVERIFY(after);
+        QCOMPARE(after->size(), before->size());
+    }
+
     // The issue screen composing another number meanwhile changes nothing of a reprint.
     void reprintPrintsTheViewedExtract()
     {

@@ -3,11 +3,11 @@
 #include "screens/reference/conductores.h"
 #include "screens/reference/contratante.h"
 #include "screens/reference/empresa.h"
-#include "screens/reference/issuehandback.h"
 #include "screens/reference/vehiculos.h"
 #include "shell/mainwindow.h"
 #include "support/testfolder.h"
 #include "support/typing.h"
+#include "ui/screenrequests.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,20 +17,20 @@
 namespace zolb::test {
 
 // The issue screen as the maintenance screens see it: it records what they hand back.
-class StandInIssue : public QWidget, public screens::IssueHandBack
+class StandInIssue : public QWidget, public ui::IssueHandBack
 {
 public:
     QStringList calls;
 
-    void contratanteSaved(const screens::ContratanteHandBack &v) override
+    void contratanteSaved(const ui::ContratanteHandBack &v) override
     {
         calls << QStringList { "contratanteSaved", v.razon, v.contrato, v.rep_legal, v.ced_rep, v.direccion, v.telefonos }.join(u'|');
     }
-    void vehiculoSaved(const screens::VehiculoHandBack &v) override
+    void vehiculoSaved(const ui::VehiculoHandBack &v) override
     {
         calls << QStringList { "vehiculoSaved", v.modelo, v.marca, v.num_int, v.tarjeta_op, v.clase, v.fecha_op }.join(u'|');
     }
-    void conductorSaved(const screens::ConductorHandBack &v) override
+    void conductorSaved(const ui::ConductorHandBack &v) override
     {
         calls << QStringList { "conductorSaved", v.nombre, v.licencia, v.fecha_v }.join(u'|');
     }

@@ -11,14 +11,33 @@ namespace {
 
 enum class Finish { Save, Cancel, CloseBox };
 
-// The issue screen's request: the screen loads, enters a new record with the key filled in, and shows.
-screens::ReferenceScreen *request(test::Desk &desk, ui::ScreenId id, int keyBox, const QString &key)
+// The record each screen makes for the issue screen, and the field it looks its key up in first.
+struct Maker {
+    ui::ReferenceKind kind;
+    const char *keyField;
+};
+Maker makerOf(ui::ScreenId id)
+{
+    switch (id) {
+    case ui::ScreenId::Contratante:
+        return { ui::ReferenceKind::Party, "nit" };
+    case ui::ScreenId::Vehiculos:
+        return { ui::ReferenceKind::Vehicle, "placa" };
+    default:
+        return { ui::ReferenceKind::Driver, "cedula" };
+    }
+}
+
+// The issue screen's request through the main window: the screen loads, enters a new record with the key
+// filled in, and shows.
+screens::ReferenceScreen *request(test::Desk &desk, ui::ScreenId id, const QString &key, const char *keyField = nullptr)
 {
     desk.window.showScreen(ui::ScreenId::Expedicion);
-    auto *screen = desk.window.open<screens::MaintenanceScreen>(id);
-    screen->serveIssue(*desk.issue, keyBox, key);
-    desk.window.showScreen(id);
-    return qobject_cast<screens::ReferenceScreen *>(screen);
+    const Maker maker = makerOf(id);
+    const ui::ReferenceRequest asked { maker.kind, QLatin1String(keyField ? keyField : maker.keyField), key };
+    if (!desk.window.createReference(ui::ScreenId::Expedicion, asked, *desk.issue))
+        return nullptr;
+    return qobject_cast<screens::ReferenceScreen *>(desk.window.findScreen(id));
 }
 
 // Whether an open maintenance screen still holds a request of the issue screen.
@@ -41,16 +60,15 @@ private slots:
     void valuesGoBackToTheIssueScreen_data()
     {
         QTest::addColumn<int>("screen");
-        QTest::addColumn<int>("keyBox");
         QTest::addColumn<QStringList>("typed"); // the boxes after the key, in tab order
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("handedBack");
 
-        QTest::newRow("driver") << int(ui::ScreenId::Conductores) << 0 << QStringList { "luis", "l-1", "05062030" }
+        QTest::newRow("driver") << int(ui::ScreenId::Conductores) << QStringList { "luis", "l-1", "05062030" }
                                 << "SELECT cedula||'|'||nombre FROM conductores" << "conductorSaved|LUIS|L-1|05/06/2030";
-        QTest::newRow("vehicle") << int(ui::ScreenId::Vehiculos) << 0 << QStringList { "2019", "bmw", "bus", "12", "t9", "01012031" }
+        QTest::newRow("vehicle") << int(ui::ScreenId::Vehiculos) << QStringList { "2019", "bmw", "bus", "12", "t9", "01012031" }
                                  << "SELECT placa||'|'||num_int FROM vehiculos" << "vehiculoSaved|2019|BMW|12|T9|BUS|01/01/2031";
-        QTest::newRow("contracting party") << int(ui::ScreenId::Contratante) << 0
+        QTest::newRow("contracting party") << int(ui::ScreenId::Contratante)
                                            << QStringList { "acme", "cra 2", "311", "eva", "52", "3" }
                                            << "SELECT nit||'|'||contrato FROM contratante"
                                            << "contratanteSaved|ACME|0003|EVA|52|CRA 2|311";
@@ -59,12 +77,12 @@ private slots:
     void valuesGoBackToTheIssueScreen()
     {
         QFETCH(int, screen);
-        QFETCH(int, keyBox);
         QFETCH(QStringList, typed);
         QFETCH(QString, stored);
         QFETCH(QString, handedBack);
         test::Desk desk;
-        screens::ReferenceScreen *form = request(desk, ui::ScreenId(screen), keyBox, QStringLiteral("K1"));
+        screens::ReferenceScreen *form = request(desk, ui::ScreenId(screen), QStringLiteral("K1"));
+        QVERIFY(form);
         QVERIFY(form->isEntering());
         QCOMPARE(QApplication::focusWidget(), form->editingBox(0));
         test::typeFields(QStringList { QString() } + typed); // the key is already there
@@ -81,7 +99,9 @@ private slots:
     void vehicleByInternalNumberKeepsThePlateEmpty()
     {
         test::Desk desk;
-        screens::ReferenceScreen *form = request(desk, ui::ScreenId::Vehiculos, 4, QStringLiteral("77"));
+        screens::ReferenceScreen *form = request(desk, ui::ScreenId::Vehiculos, QStringLiteral("77"), "num_int");
+        QVERIFY(form);
+        QCOMPARE(form->editingBox(4)->text(), QStringLiteral("77"));
         QCOMPARE(form->editingBox(0)->text(), QString());
         form->dateBox()->setMaskedText(QStringLiteral("01/01/2031"));
         press(form, "grabar");
@@ -93,7 +113,8 @@ private slots:
     void refusedDateKeepsServing()
     {
         test::Desk desk;
-        screens::ReferenceScreen *form = request(desk, ui::ScreenId::Conductores, 0, QStringLiteral("9"));
+        screens::ReferenceScreen *form = request(desk, ui::ScreenId::Conductores, QStringLiteral("9"));
+        QVERIFY(form);
         press(form, "grabar");
         QCOMPARE(desk.prompter().lastText(), QStringLiteral(" La Fecha no es válida "));
         QVERIFY(desk.issue->calls.isEmpty());
@@ -119,7 +140,8 @@ private slots:
         QFETCH(bool, closeBox);
         QFETCH(QString, call);
         test::Desk desk;
-        screens::ReferenceScreen *form = request(desk, ui::ScreenId(screen), 0, QStringLiteral("K1"));
+        screens::ReferenceScreen *form = request(desk, ui::ScreenId(screen), QStringLiteral("K1"));
+        QVERIFY(form);
         if (closeBox)
             desk.window.mdiArea()->activeSubWindow()->close();
         else

@@ -1,1 +1,0 @@
-#include "screens/reference/maintenancescreen.h"
