@@ -45,7 +45,8 @@ void compare(const SyntheticDatabase &file, const SyntheticDatabase &server, con
     const Timing sqlite = spreadOf(onFile), postgresql = spreadOf(onServer);
     report(QStringLiteral("%1 [PostgreSQL]").arg(what), postgresql, QStringLiteral("ms"), 30);
     note(QStringLiteral("  the same [SQLite]"), sqlite, QStringLiteral("ms"));
-    report(QStringLiteral("  PostgreSQL / SQLite (medians)"), postgresql.median / sqlite.median, QStringLiteral("x"), 2);
+    report(QStringLiteral("  PostgreSQL / SQLite (medians): %1").arg(what.section(QLatin1Char(','), 0, 0)),
+           postgresql.median / sqlite.median, QStringLiteral("x"), 2);
 }
 
 // The server's plan for a statement as the program runs it again and again: prepared once, its plan made
