@@ -107,18 +107,23 @@ void prepareFolder(const QString &ruta)
 }
 
 struct SaveFigures {
-    Timing save;       // GRABAR pressed until the reset screen is painted
+    Timing save;       // GRABAR pressed until the reset screen is painted and the save's own threads are done
     Timing page;       // of which drawing the page into its PDF
+    std::vector<double> saves; // each save's figure, in order
     QString lastDocument;
 };
 
 // Complete saves on the issue screen of session: each run fills the screen (not timed), presses
-// GRABAR and ends once the screen, reset for the next extract, has been painted. Every save is
-// checked afterwards: its row holds the number the screen showed, its PDF is whole and its QR code
-// leads to its address, and the screen shows the next consecutive, empty.
+// GRABAR and ends once the screen, reset for the next extract, has been painted and the work the save
+// left running on threads of its own is done. The save's two message boxes ("Generado", "REGISTRO
+// GUARDADO") are shown for real and answered as soon as they are painted, so the figure holds them.
+// Every save is checked afterwards: its row holds the number the screen showed, its PDF is whole and
+// its QR code leads to its address, and the screen shows the next consecutive, empty.
 SaveFigures timeSaves(ui::Session &session, int runs, bool checked,
                       const std::function<void(screens::Expedicion &, int)> &fill)
 {
+    auto *boxes = dynamic_cast<ShownPrompter *>(session.prompter);
+    expect(boxes, QStringLiteral("a save is measured with its message boxes shown"));
     SaveFigures figures;
     screens::Expedicion screen(session);
     screen.resize(1280, 800);
@@ -138,10 +143,14 @@ SaveFigures timeSaves(ui::Session &session, int runs, bool checked,
         QElapsedTimer timer;
         painted.restart();
         timer.start();
+        const int shownBefore = boxes->texts.size();
         c.saveButton->click();
         painted.settle(); // the focus move and the repaint the reset queued
+        save->issuer().waitForBackgroundWork();
         saves.push_back(timer.nsecsElapsed() / 1e6);
         pages.push_back(save->issuer().lastPageMs());
+        expect(boxes->texts.mid(shownBefore) == QStringList { QStringLiteral("Generado"), QStringLiteral("REGISTRO GUARDADO") },
+               QStringLiteral("save %1 showed %2").arg(run).arg(boxes->texts.mid(shownBefore).join(QStringLiteral(", "))));
 
         expect(store::readExtract(session.database, shown).has_value(),
                QStringLiteral("save %1 stored the extract %2 that the screen showed").arg(run).arg(shown));
@@ -154,6 +163,7 @@ SaveFigures timeSaves(ui::Session &session, int runs, bool checked,
     }
     figures.save = spreadOf(saves);
     figures.page = spreadOf(pages);
+    figures.saves = saves;
     return figures;
 }
 
@@ -165,7 +175,7 @@ SaveFigures timeSavesInNewFolder(const std::function<void(const QString &ruta)> 
     configure(dir.path());
     const QString connection = QStringLiteral("bench-save-%1").arg(quintptr(&dir));
     store::openConfiguredDatabase(dir.path(), connection);
-    SilentPrompter prompter(true); // every message confirmed at once
+    ShownPrompter prompter(true);
     ui::Session session;
     session.ruta = dir.path();
     session.database = store::Database(connection);
@@ -197,6 +207,70 @@ QString makeCertificate(const QString &folder, const QString &password)
     return made ? p12 : QString();
 }
 
+// A small program folder ready to issue: pictures, settings, and its store made with the company's row.
+void prepareIssuingFolder(const QString &ruta)
+{
+    prepareFolder(ruta);
+    const QString connection = QStringLiteral("bench-first-save");
+    expect(store::openConfiguredDatabase(ruta, connection).usable(), QStringLiteral("the store of %1 opened").arg(ruta));
+    QSqlQuery(QSqlDatabase::database(connection))
+        .exec(QStringLiteral("INSERT INTO empresa VALUES ('900123','TRANSPORTES DE PRUEBA',208,'0034','2014')"));
+    store::closeDatabase(connection);
+}
+
+// Child mode: a process started for it opens the store of a prepared folder and the issue screen, as the
+// operator does after starting the program, and saves there; prints every save's figure, the first first.
+int savesOfAFreshProcess(const QStringList &arguments)
+{
+    const QString ruta = arguments.value(0);
+    const int runs = arguments.value(1).toInt();
+    expect(runs > 1, QStringLiteral("the saves of a fresh process: a folder and the number of saves"));
+    const QString connection = QStringLiteral("bench-fresh");
+    expect(store::openConfiguredDatabase(ruta, connection).usable(), QStringLiteral("the store of %1 opened").arg(ruta));
+    ShownPrompter prompter(true);
+    ui::Session session;
+    session.ruta = ruta;
+    session.database = store::Database(connection);
+    session.prompter = &prompter;
+    const SaveFigures figures = timeSaves(session, runs, true, fillDirectly);
+    for (double ms : figures.saves)
+        std::printf("%.3f ", ms);
+    std::printf("\n");
+    return 0;
+}
+
+ChildMode freshProcessMode("--grabados-de-un-proceso-nuevo", savesOfAFreshProcess);
+
+// The first save of a freshly started process against the saves after it in the same processes: what
+// the operator waits for the first extract of the day. Each process saves into a small folder of its own.
+Register firstSaveSection("firstsave", [] {
+    const int processes = intOption(QStringLiteral("procesos"), 7);
+    constexpr int kLaterSaves = 10;
+    QTemporaryDir folders;
+    std::vector<double> firsts, later;
+    for (int p = 0; p < processes; ++p) {
+        const QString ruta = folders.filePath(QStringLiteral("oficina%1").arg(p));
+        expect(QDir().mkpath(ruta), QStringLiteral("the folder %1").arg(ruta));
+        prepareIssuingFolder(ruta);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    { QStringLiteral("--grabados-de-un-proceso-nuevo"), ruta, QString::number(kLaterSaves + 1) });
+        expect(child.waitForFinished(300000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+               QStringLiteral("the fresh process %1 saved its extracts").arg(p));
+        const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        expect(figures.size() == kLaterSaves + 1,
+               QStringLiteral("the fresh process %1 gave its figures: %2").arg(p).arg(figures.join(QLatin1Char(' '))));
+        firsts.push_back(figures.first().toDouble());
+        for (const QString &figure : figures.mid(1))
+            later.push_back(figure.toDouble());
+    }
+    const Timing first = spreadOf(firsts), usual = spreadOf(later);
+    note(QStringLiteral("first save of a fresh process (%1 processes)").arg(processes), first, QStringLiteral("ms"));
+    note(QStringLiteral("  the later saves of the same processes (%1 each)").arg(kLaterSaves), usual, QStringLiteral("ms"));
+    report(QStringLiteral("  first save / later saves (medians)"), first.median / usual.median, QStringLiteral("x"), 1.5);
+});
+
 Register saveSection("save", [] {
     // A copy of the synthetic store (1,000,000 extracts), so the saves write to a store of that size
     // without changing the one the other sections measure.
@@ -211,7 +285,7 @@ Register saveSection("save", [] {
            QStringLiteral("the copy of the synthetic store opened"));
     SaveFigures complete, unchecked;
     {
-        SilentPrompter prompter(true);
+        ShownPrompter prompter(true);
         ui::Session session;
         session.ruta = large.path();
         session.database = store::Database(connection);
@@ -224,13 +298,13 @@ Register saveSection("save", [] {
     QFile::remove(document);
     expect(QFile::copy(complete.lastDocument, document), QStringLiteral("the last document kept"));
 
-    report(QStringLiteral("complete save on 1,000,000 extracts (GRABAR to reset screen painted)"), complete.save,
+    report(QStringLiteral("complete save on 1,000,000 extracts (GRABAR to reset screen painted, both boxes shown)"), complete.save,
            QStringLiteral("ms"), 15);
     report(QStringLiteral("  of which the page drawn into its PDF"), complete.page, QStringLiteral("ms"), 8);
-    std::printf("%-60s %10.3f ms\n", "  the save without the page (medians)", complete.save.median - complete.page.median);
+    note(QStringLiteral("  the save without the page (medians)"), complete.save.median - complete.page.median, QStringLiteral("ms"));
     report(QStringLiteral("complete save, document not checked"), unchecked.save, QStringLiteral("ms"), 15);
-    std::printf("%-60s %10.3f ms\n", "  difference (the check inside the save)",
-                complete.save.median - unchecked.save.median);
+    note(QStringLiteral("  difference (the check inside the save)"), complete.save.median - unchecked.save.median,
+         QStringLiteral("ms"));
     QTemporaryDir certificates;
     const QString password = QStringLiteral("clave-bench");
     const QString p12 = makeCertificate(certificates.path(), password);

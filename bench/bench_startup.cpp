@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -154,7 +155,7 @@ struct Start {
 
 // One start of the real program on a program folder: from just before the process starts to its main
 // window mapped; then its peak memory once the window is painted, and the process is ended.
-Start startOnce(VirtualDisplay &display, const QString &ruta)
+Start startOnce(VirtualDisplay &display, const QString &ruta, const QString &executable = QStringLiteral(ZOLB_EXECUTABLE))
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display.name());
@@ -166,18 +167,19 @@ Start startOnce(VirtualDisplay &display, const QString &ruta)
     display.drain();
     QElapsedTimer timer;
     timer.start();
-    program.start(QStringLiteral(ZOLB_EXECUTABLE), {});
-    expect(program.waitForStarted(10000), QStringLiteral("zolb did not start: %1").arg(program.errorString()));
+    const QString name = QFileInfo(executable).fileName();
+    program.start(executable, {});
+    expect(program.waitForStarted(10000), QStringLiteral("%1 did not start: %2").arg(executable, program.errorString()));
     const std::optional<xcb_window_t> window = display.waitForMap(20000);
     Start start { timer.nsecsElapsed() / 1e6, 0 };
-    expect(window.has_value(), QStringLiteral("the main window of zolb was not mapped on %1").arg(display.name()));
-    expect(program.state() == QProcess::Running, QStringLiteral("zolb ended right after mapping its window"));
-    expect(display.ownerOf(*window) == program.processId(), QStringLiteral("the mapped window is not zolb's"));
-    expect(display.waitForPaint(*window, 10000), QStringLiteral("the main window of zolb was never painted"));
+    expect(window.has_value(), QStringLiteral("the main window of %1 was not mapped on %2").arg(name, display.name()));
+    expect(program.state() == QProcess::Running, QStringLiteral("%1 ended right after mapping its window").arg(name));
+    expect(display.ownerOf(*window) == program.processId(), QStringLiteral("the mapped window is not %1's").arg(name));
+    expect(display.waitForPaint(*window, 10000), QStringLiteral("the main window of %1 was never painted").arg(name));
     start.peakMiB = peakMemoryMiB(program.processId());
-    expect(start.peakMiB > 0, QStringLiteral("the peak memory of zolb could not be read"));
+    expect(start.peakMiB > 0, QStringLiteral("the peak memory of %1 could not be read").arg(name));
     program.terminate();
-    expect(program.waitForFinished(10000), QStringLiteral("zolb did not end when asked to"));
+    expect(program.waitForFinished(10000), QStringLiteral("%1 did not end when asked to").arg(name));
     return start;
 }
 
@@ -209,13 +211,18 @@ Register startupSection("startup", [] {
     const QString prepared = dir.filePath(QStringLiteral("nueva0"));
     expect(QFile::exists(QDir(prepared).filePath(QStringLiteral("zolb.mdb"))),
            QStringLiteral("the first start left no database"));
+    // In turns with a bare Qt Widgets window on the same display, so both meet the same load.
+    std::vector<double> bare;
     for (int i = 0; i < 20; ++i) {
         const Start start = startOnce(display, prepared);
         usual.push_back(start.toMappedMs);
         peak = std::max(peak, start.peakMiB);
+        bare.push_back(startOnce(display, prepared, QStringLiteral(ZOLB_BARE_WINDOW)).toMappedMs);
     }
-    report(QStringLiteral("process start to main window mapped (database made)"), spreadOf(usual),
-           QStringLiteral("ms"), 100);
+    const Timing program = spreadOf(usual), alone = spreadOf(bare);
+    report(QStringLiteral("process start to main window mapped (database made)"), program, QStringLiteral("ms"), 100);
+    note(QStringLiteral("  a bare Qt Widgets window, in turns with it"), alone, QStringLiteral("ms"));
+    report(QStringLiteral("  program / bare window (medians)"), program.median / alone.median, QStringLiteral("x"), 1.3);
     report(QStringLiteral("process start to main window mapped (first start)"), spreadOf(first),
            QStringLiteral("ms"), 300);
     report(QStringLiteral("peak memory of the program, window painted"), peak, QStringLiteral("MiB"), 150);

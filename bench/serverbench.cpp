@@ -98,30 +98,48 @@ const SyntheticDatabase *syntheticServerDatabase()
     return synthetic.get();
 }
 
-int saveAsOneComputer(const QString &ruta, int saves)
+namespace {
+
+// One computer saving extracts into the store of a program folder, as the issue screen does (a number
+// taken meanwhile by another computer is tried again, within the screen's bound). Prints "saved refused"
+// on its output and why each refused save was refused on its errors.
+int saveAsOneComputer(const QStringList &arguments)
 {
+    const QString ruta = arguments.value(0);
+    const int saves = arguments.value(1).toInt();
     if (!store::openConfiguredDatabase(ruta, QStringLiteral("computer")).usable())
         return 2;
     issue::ExtractStore saver(store::Database(QStringLiteral("computer")));
     int saved = 0, refused = 0;
     for (int i = 0; i < saves; ++i) {
         bool done = false;
+        QString why = QStringLiteral("every number tried was taken");
         for (int attempt = 0; attempt < kTries && !done; ++attempt) {
             const std::optional<QString> counter = saver.readCounter();
-            if (!counter)
+            if (!counter) {
+                why = QStringLiteral("the counter could not be read");
                 break;
+            }
             const QString consecutivo = issue::consecutiveAfter(issue::counterValue(*counter).value_or(0));
             const auto outcome
                 = saver.storeNew(extract(QStringLiteral("208003414202400120") + consecutivo), *counter, consecutivo);
             done = outcome == issue::ExtractStore::Outcome::Saved;
-            if (outcome == issue::ExtractStore::Outcome::Failed)
+            if (outcome == issue::ExtractStore::Outcome::Failed) {
+                why = saver.message();
                 break;
+            }
         }
+        if (!done)
+            std::fprintf(stderr, "refused: %s\n", qPrintable(why));
         (done ? saved : refused) += 1;
     }
     std::printf("%d %d\n", saved, refused);
     return 0;
 }
+
+ChildMode computerMode("--guardar", saveAsOneComputer);
+
+} // namespace
 
 namespace {
 
@@ -140,6 +158,7 @@ void computersAtOnce(const QString &label, const std::function<bool(const QStrin
     std::vector<std::unique_ptr<QProcess>> computers;
     for (int c = 0; c < kComputers; ++c) {
         computers.push_back(std::make_unique<QProcess>());
+        computers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         computers.back()->start(QCoreApplication::applicationFilePath(),
             { QStringLiteral("--guardar"), dir.path(), QString::number(kSaves) });
     }
@@ -158,10 +177,12 @@ void computersAtOnce(const QString &label, const std::function<bool(const QStrin
             duplicates = query.value(0).toInt();
     }
     store::closeDatabase(connection);
-    report(QStringLiteral("%1 computers x %2 saves [%3]: duplicate numbers").arg(kComputers).arg(kSaves).arg(label),
-        duplicates, QString(), 1);
-    std::printf(
-        "  (%d saved, %d refused after %d tries, %.0f saves per second)\n", saved, refused, kTries, saved / seconds);
+    expect(saved + refused == kComputers * kSaves, QStringLiteral("every computer reported its saves [%1]").arg(label));
+    expect(duplicates >= 0, QStringLiteral("the stored numbers were counted [%1]").arg(label));
+    const QString name = QStringLiteral("%1 computers x %2 saves [%3]").arg(kComputers).arg(kSaves).arg(label);
+    report(name + QStringLiteral(": duplicate numbers"), duplicates, QString(), 0);
+    report(name + QStringLiteral(": saves refused"), refused, QString(), 0);
+    note(QStringLiteral("  saves per second, all computers together"), saved / seconds, QStringLiteral("/s"));
 }
 
 Register computersSection("computers", [] {

@@ -67,6 +67,13 @@ public:
     void setDocumentChecked(bool checked) { m_documentChecked = checked; }
     // What the last issue spent drawing the page into its PDF, in milliseconds.
     double lastPageMs() const { return m_lastPageMs; }
+    // Waits for the work the last issue left running (the copies of its code), so a measure of the
+    // save can hold it.
+    void waitForBackgroundWork()
+    {
+        if (m_codeCopies.valid())
+            m_codeCopies.wait();
+    }
 
     // Issues the extract the form holds: a new one, or with modifiedNumber the modification of the
     // stored extract of that number. handed: the stored extract the form was filled from, whose

@@ -31,6 +31,18 @@ ExtractStore::Outcome ExtractStore::fail(const QString &what, const QString &det
     return Outcome::Failed;
 }
 
+ExtractStore::Outcome ExtractStore::fail(const QString &what, const QSqlError &error)
+{
+    // Waited for as long as the store waits: the operator learns who holds it, not how the engine said so.
+    if (store::heldByAnother(m_database.connection(), error)) {
+        m_message = QStringLiteral("No se guardó el extracto: %1. No quedó nada guardado a medias.\nEspere un "
+                                   "momento y vuelva a pulsar GRABAR.")
+                        .arg(store::heldByAnotherText());
+        return Outcome::Failed;
+    }
+    return fail(what, error.text());
+}
+
 std::optional<QString> ExtractStore::readCounter() const
 {
     const QSqlDatabase db = m_database.connection();
@@ -61,7 +73,7 @@ ExtractStore::Outcome ExtractStore::storeNew(const store::ExtractRecord &record,
     QSqlQuery query(db);
     QSqlError busy;
     if (!store::beginCounterWrite(db, &busy))
-        return fail(QStringLiteral("la base de datos está ocupada o es de solo lectura"), busy.text());
+        return fail(QStringLiteral("la base de datos está ocupada o es de solo lectura"), busy);
 
     auto rollback = [&query] { query.exec(QStringLiteral("ROLLBACK")); };
     const std::optional<QString> counter = readCounter();
@@ -109,7 +121,7 @@ ExtractStore::Outcome ExtractStore::storeNew(const store::ExtractRecord &record,
         return Outcome::Failed;
     }
     if (!query.exec(QStringLiteral("COMMIT"))) {
-        const QString detail = query.lastError().text();
+        const QSqlError detail = query.lastError();
         rollback();
         return fail(QStringLiteral("la base de datos no confirmó la escritura"), detail);
     }
@@ -125,7 +137,7 @@ ExtractStore::Outcome ExtractStore::storeModification(const QString &nzolb, cons
     QSqlQuery query(db);
     QSqlError busy;
     if (!store::beginCounterWrite(db, &busy))
-        return fail(QStringLiteral("la base de datos está ocupada o es de solo lectura"), busy.text());
+        return fail(QStringLiteral("la base de datos está ocupada o es de solo lectura"), busy);
     QSqlError error;
     // Read inside the transaction, so the changes recorded are exactly the ones this write makes.
     const std::optional<store::ExtractRecord> before = store::readExtract(m_database, nzolb);
@@ -147,7 +159,7 @@ ExtractStore::Outcome ExtractStore::storeModification(const QString &nzolb, cons
         return Outcome::Failed;
     }
     if (!query.exec(QStringLiteral("COMMIT"))) {
-        const QString detail = query.lastError().text();
+        const QSqlError detail = query.lastError();
         query.exec(QStringLiteral("ROLLBACK"));
         return fail(QStringLiteral("la base de datos no confirmó la escritura"), detail);
     }

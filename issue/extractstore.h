@@ -3,6 +3,7 @@
 #include "store/database.h"
 #include "store/extractrecord.h"
 
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,7 @@ public:
 
 private:
     Outcome fail(const QString &what, const QString &detail);
+    Outcome fail(const QString &what, const QSqlError &error);
 
     store::Database m_database;
     QString m_message;

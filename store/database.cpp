@@ -2,6 +2,7 @@
 
 #include "store/actlog.h"
 #include "store/collation.h"
+#include "store/dialect.h"
 #include "store/pendingdocuments.h"
 #include "store/reconnect.h"
 #include "store/schema.h"
@@ -96,7 +97,8 @@ QSqlDatabase addConnection(const QString &path, const QString &connectionName, b
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    // Reads and commits wait for a computer writing the file as long as a save's own write does.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(writeWaitLimit().count());
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);

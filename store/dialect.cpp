@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace zolb::store {
 
 namespace {
@@ -30,7 +32,39 @@ constexpr std::pair<char16_t, char16_t> kCapitals[] = {
     { u'ç', u'Ç' },
 };
 
+// Long enough for several computers' saves one after another; short enough that a computer holding the
+// file for good (a program hung mid-write) is told to the operator rather than freezing the screen.
+std::chrono::milliseconds g_writeWaitLimit { 10000 };
+
 } // namespace
+
+std::chrono::milliseconds writeWaitLimit()
+{
+    return g_writeWaitLimit;
+}
+
+void setWriteWaitLimit(std::chrono::milliseconds limit)
+{
+    g_writeWaitLimit = limit;
+}
+
+bool heldByAnother(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (backendOf(db) != Backend::Sqlite)
+        return false;
+    // SQLITE_BUSY and SQLITE_LOCKED, extended codes included.
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+}
+
+QString heldByAnotherText()
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(g_writeWaitLimit).count();
+    return QStringLiteral("otro equipo tiene ocupada la base de datos y no la liberó en %1 %2")
+        .arg(std::max<qint64>(seconds, 1))
+        .arg(seconds == 1 ? QStringLiteral("segundo") : QStringLiteral("segundos"));
+}
 
 Backend backendOf(const QSqlDatabase &db)
 {
@@ -83,6 +117,8 @@ bool beginCounterWrite(QSqlDatabase &db, QSqlError *error)
 {
     QSqlQuery query(db);
     if (backendOf(db) == Backend::Sqlite) {
+        // SQLite retries the lock itself, sleeping between tries, until the limit has passed.
+        query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(g_writeWaitLimit.count()));
         if (query.exec(QStringLiteral("BEGIN IMMEDIATE")))
             return true;
         *error = query.lastError();

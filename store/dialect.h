@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 class QSqlError;
@@ -29,8 +30,18 @@ QString startsWithCondition(const QString &table, const QString &column);
 // Upper bound of a prefix range: every text beginning with the prefix sorts below it.
 QString prefixUpperBound(const QString &prefix);
 
+// How long a write waits for a database file that another computer is writing, retrying meanwhile,
+// before it gives up. Tests shorten it.
+std::chrono::milliseconds writeWaitLimit();
+void setWriteWaitLimit(std::chrono::milliseconds limit);
+// True when a statement on db gave up because another connection held the database file past that wait.
+bool heldByAnother(const QSqlDatabase &db, const QSqlError &error);
+// The operator's words for it: another computer holds the database, for how long it was waited for.
+QString heldByAnotherText();
+
 // Opens the transaction of a new extract and takes the counter for writing, so programs on
-// other computers wait here instead of interleaving their numbers.
+// other computers wait here instead of interleaving their numbers. A file that another computer is
+// writing is waited for up to writeWaitLimit().
 bool beginCounterWrite(QSqlDatabase &db, QSqlError *error);
 
 // Reads the counter. On a server it waits for a save in progress on another computer, so the

@@ -1,5 +1,6 @@
 #include "issue/extractstore.h"
 #include "issue/numbering.h"
+#include "store/dialect.h"
 #include "store/serverdatabase.h"
 #include "store/values.h"
 #include "support/pgserver.h"
@@ -12,7 +13,10 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 using namespace zolb;
 using issue::ExtractStore;
@@ -61,6 +65,51 @@ int saveMany(const QString &ruta, int count)
     return 0;
 }
 
+// Another computer's program writing the same database file: a connection of its own, on a thread of
+// its own, that takes the file's write lock and keeps it until released or until holdFor has passed.
+class WriteLockHolder
+{
+public:
+    WriteLockHolder(const QString &ruta, std::chrono::milliseconds holdFor)
+    {
+        m_thread = std::thread([this, path = store::databasePath(ruta), holdFor] {
+            const QString name = QStringLiteral("other computer");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path);
+                QSqlQuery query(db);
+                const bool taken = db.open() && query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                m_taken.set_value(taken);
+                if (taken) {
+                    m_release.get_future().wait_for(holdFor);
+                    query.exec(QStringLiteral("COMMIT"));
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+    }
+    ~WriteLockHolder() { release(); }
+
+    // True once the other connection holds the lock.
+    bool taken() { return m_takenResult.get(); }
+    void release()
+    {
+        if (!m_thread.joinable())
+            return;
+        if (!m_released)
+            m_release.set_value();
+        m_released = true;
+        m_thread.join();
+    }
+
+private:
+    std::promise<bool> m_taken;
+    std::future<bool> m_takenResult = m_taken.get_future();
+    std::promise<void> m_release;
+    bool m_released = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -95,6 +144,49 @@ private slots:
             QStringLiteral("208003414202400120") + store::fourDigitText(total));
         QCOMPARE(folder.scalar(QStringLiteral("SELECT min(nzolb) FROM zolb")).toString(),
             QStringLiteral("2080034142024001200001"));
+    }
+
+    // Held longer than the few seconds an engine waits by default: the save still goes through.
+    void busyDatabaseIsWaitedForNotRefused()
+    {
+        if (test::TestFolder::onServer())
+            QSKIP("a server waits for the counter's row lock itself");
+        test::TestFolder folder;
+        QVERIFY(folder.isValid());
+        WriteLockHolder other(folder.path(), std::chrono::milliseconds(6000));
+        QVERIFY(other.taken());
+        ExtractSaver saver(folder.session.database);
+        QCOMPARE(saver.storeNew(extract(QStringLiteral("N0001")), QStringLiteral("0000"), QStringLiteral("0001")),
+            ExtractSaver::Outcome::Saved);
+        other.release();
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT nzolb FROM zolb")).toString(), QStringLiteral("N0001"));
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0001"));
+    }
+
+    // Held past the wait: refused in the operator's words, nothing stored, and the next save works.
+    void databaseHeldPastTheWaitIsRefusedInWords()
+    {
+        if (test::TestFolder::onServer())
+            QSKIP("a server waits for the counter's row lock itself");
+        test::TestFolder folder;
+        QVERIFY(folder.isValid());
+        const auto usual = store::writeWaitLimit();
+        store::setWriteWaitLimit(std::chrono::milliseconds(1000));
+        WriteLockHolder other(folder.path(), std::chrono::minutes(2));
+        QVERIFY(other.taken());
+        ExtractSaver saver(folder.session.database);
+        const ExtractSaver::Outcome outcome
+            = saver.storeNew(extract(QStringLiteral("N0001")), QStringLiteral("0000"), QStringLiteral("0001"));
+        store::setWriteWaitLimit(usual);
+        other.release();
+        QCOMPARE(outcome, ExtractSaver::Outcome::Failed);
+        QCOMPARE(saver.message(),
+            QStringLiteral("No se guardó el extracto: otro equipo tiene ocupada la base de datos y no la liberó en 1 "
+                           "segundo. No quedó nada guardado a medias.\nEspere un momento y vuelva a pulsar GRABAR."));
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 0);
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0000"));
+        QCOMPARE(saver.storeNew(extract(QStringLiteral("N0001")), QStringLiteral("0000"), QStringLiteral("0001")),
+            ExtractSaver::Outcome::Saved);
     }
 
     void lostConnectionMidSaveLeavesNothingAndTheNextSaveWorks()

@@ -1,10 +1,15 @@
 #include "query/extractsearch.h"
 #include "store/actlog.h"
+#include "store/datasource.h"
 #include "store/extractrecord.h"
 #include "support/sampleextract.h"
 #include "support/testfolder.h"
 
 #include <QProcess>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace zolb;
@@ -185,6 +190,49 @@ private slots:
         QCOMPARE(shell(folder.file(QStringLiteral("zolb.mdb")),
                        QStringLiteral("SELECT nombre_con1 FROM zolb WHERE placa > 'A' ORDER BY contratante, placa;\n")),
                  QStringList { "PEÑA" });
+    }
+
+    // On a server every search, and the names' prefix list, is served by an index whatever the value:
+    // the plan checked is the one a prepared statement settles on, with whole-table reads ruled out
+    // where an index could serve (the test tables are small enough that the server would read them whole).
+    void theServerServesEachSearchFromAnIndex_data() { theStockShellGetsTheSameRows_data(); }
+    void theServerServesEachSearchFromAnIndex()
+    {
+        QFETCH(int, criterion);
+        QFETCH(QString, typed);
+        if (!test::TestFolder::onServer())
+            QSKIP("the file's plans are checked with the sqlite3 shell");
+        test::TestFolder folder;
+        const auto kind = ExtractSearch::Criterion(criterion);
+        QSqlDatabase db = folder.session.database.connection();
+        auto plan = [&db](const QString &statement, const QVariantList &values) {
+            QString numbered = statement;
+            QStringList literals;
+            for (int n = 1; n <= values.size(); ++n) {
+                numbered.replace(numbered.indexOf(QLatin1Char('?')), 1, QStringLiteral("$%1").arg(n));
+                QSqlField field(QStringLiteral("v"), QMetaType(QMetaType::QString));
+                field.setValue(values.at(n - 1));
+                literals << db.driver()->formatValue(field);
+            }
+            QSqlQuery query(db);
+            QStringList lines;
+            if (!query.exec(QStringLiteral("SET enable_seqscan = off")) || !query.exec(QStringLiteral("SET plan_cache_mode = force_generic_plan"))
+                || !query.exec(QStringLiteral("PREPARE plan_probado AS ") + numbered)
+                || !query.exec(QStringLiteral("EXPLAIN EXECUTE plan_probado (%1)").arg(literals.join(QLatin1Char(',')))))
+                return QStringList { query.lastError().text() };
+            while (query.next())
+                lines << query.value(0).toString();
+            query.exec(QStringLiteral("DEALLOCATE plan_probado"));
+            query.exec(QStringLiteral("RESET ALL"));
+            return lines;
+        };
+        const QString searchPlan = plan(ExtractSearch::statement(kind), ExtractSearch::values(kind, typed)).join(QLatin1Char('\n'));
+        QVERIFY2(searchPlan.contains(QLatin1String("Index")) && !searchPlan.contains(QLatin1String("Seq Scan")), qPrintable(searchPlan));
+        const store::RecordSource names = store::RecordSource::whereStartsWith(
+            QStringLiteral("conductores"), QStringLiteral("nombre"), typed.left(2), { QStringLiteral("nombre") });
+        const QString listPlan = plan(QStringLiteral("SELECT nombre FROM conductores WHERE %1 ORDER BY rowid").arg(names.where), names.values)
+                                     .join(QLatin1Char('\n'));
+        QVERIFY2(listPlan.contains(QLatin1String("conductores_nombre")) && !listPlan.contains(QLatin1String("Seq Scan")), qPrintable(listPlan));
     }
 };
 
