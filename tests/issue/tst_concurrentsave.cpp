@@ -155,9 +155,9 @@ private slots:
         QVERIFY(folder.isValid());
         WriteLockHolder other(folder.path(), std::chrono::milliseconds(6000));
         QVERIFY(other.taken());
-        ExtractSaver saver(folder.session.database);
+        ExtractStore saver(folder.session.database);
         QCOMPARE(saver.storeNew(extract(QStringLiteral("N0001")), QStringLiteral("0000"), QStringLiteral("0001")),
-            ExtractSaver::Outcome::Saved);
+            ExtractStore::Outcome::Saved);
         other.release();
         QCOMPARE(folder.scalar(QStringLiteral("SELECT nzolb FROM zolb")).toString(), QStringLiteral("N0001"));
         QCOMPARE(folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0001"));
@@ -174,19 +174,19 @@ private slots:
         store::setWriteWaitLimit(std::chrono::milliseconds(1000));
         WriteLockHolder other(folder.path(), std::chrono::minutes(2));
         QVERIFY(other.taken());
-        ExtractSaver saver(folder.session.database);
-        const ExtractSaver::Outcome outcome
+        ExtractStore saver(folder.session.database);
+        const ExtractStore::Outcome outcome
             = saver.storeNew(extract(QStringLiteral("N0001")), QStringLiteral("0000"), QStringLiteral("0001"));
         store::setWriteWaitLimit(usual);
         other.release();
-        QCOMPARE(outcome, ExtractSaver::Outcome::Failed);
+        QCOMPARE(outcome, ExtractStore::Outcome::Failed);
         QCOMPARE(saver.message(),
             QStringLiteral("No se guardó el extracto: otro equipo tiene ocupada la base de datos y no la liberó en 1 "
                            "segundo. No quedó nada guardado a medias.\nEspere un momento y vuelva a pulsar GRABAR."));
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 0);
         QCOMPARE(folder.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")).toString(), QStringLiteral("0000"));
         QCOMPARE(saver.storeNew(extract(QStringLiteral("N0001")), QStringLiteral("0000"), QStringLiteral("0001")),
-            ExtractSaver::Outcome::Saved);
+            ExtractStore::Outcome::Saved);
     }
 
     void lostConnectionMidSaveLeavesNothingAndTheNextSaveWorks()
