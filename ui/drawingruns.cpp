@@ -67,7 +67,7 @@ void DrawingRuns::refused(const document::PageDevice &device)
         m_session.prompter->message(m_parent, reason, MessageIcon::Critical);
 }
 
-bool DrawingRuns::imprimir2(const document::DatosExtracto &page, QString *brokenRoute)
+bool DrawingRuns::printIssuePage(const document::DatosExtracto &page, QString *brokenRoute)
 {
     if (brokenRoute)
         *brokenRoute = page.destino_ct;
@@ -112,7 +112,7 @@ bool DrawingRuns::askLogos()
     return dialog.printLogos();
 }
 
-bool DrawingRuns::imprima(const document::DatosExtracto &page, QString *brokenRoute)
+bool DrawingRuns::printReprint(const document::DatosExtracto &page, QString *brokenRoute)
 {
     if (brokenRoute)
         *brokenRoute = page.destino_ct;

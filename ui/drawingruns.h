@@ -28,7 +28,7 @@ public:
     // device that was current before is current again. brokenRoute receives the description as
     // drawn, for Text1(2). A failure is reported as "Impresion Cancelada" (a printer that refused
     // the job: its reason) and gives false; the stored extract is not touched either way.
-    bool imprimir2(const document::DatosExtracto &page, QString *brokenRoute = nullptr);
+    bool printIssuePage(const document::DatosExtracto &page, QString *brokenRoute = nullptr);
 
     // The logos dialog: whether the reprint draws the logo images.
     bool askLogos();
@@ -38,7 +38,7 @@ public:
     // whether the logo images are drawn. Nothing when the dialog is cancelled; the value and why when the
     // page cannot hold it, "Impresion Cancelada" when a copy cannot be drawn otherwise, the printer's reason
     // when it refuses one. True when the copies were printed. brokenRoute receives the description as drawn.
-    bool imprima(const document::DatosExtracto &page, QString *brokenRoute = nullptr);
+    bool printReprint(const document::DatosExtracto &page, QString *brokenRoute = nullptr);
 
     // The built-in PDF device files a reprint under this name, so the issue-time PDF that the
     // verification address points to always shows the stored extract.

@@ -38,7 +38,7 @@ Reverso::Reverso(ui::Session &session, QWidget *parent)
     print->setObjectName(QStringLiteral("Command1"));
     auto *quit = new QPushButton(QStringLiteral("Salir"), this);
     quit->setObjectName(QStringLiteral("Command2"));
-    connect(print, &QPushButton::clicked, this, &Reverso::Command1_Click);
+    connect(print, &QPushButton::clicked, this, &Reverso::printBackSides);
     connect(quit, &QPushButton::clicked, this, [this] {
         if (m_session.screens)
             m_session.screens->closeScreen(ui::ScreenId::Reverso);
@@ -85,7 +85,7 @@ delivery::Printers &Reverso::printers()
     return *m_ownPrinters;
 }
 
-void Reverso::Command1_Click()
+void Reverso::printBackSides()
 {
     if (m_session.prompter)
         m_session.prompter->message(this, QStringLiteral("Prepare las Hojas y Presione Aceptar"));

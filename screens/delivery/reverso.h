@@ -30,7 +30,8 @@ public:
     // The built-in PDF device files the back side under this name, never under an extract's.
     static inline const QString kPdfName = QStringLiteral("reverso");
 
-    void Command1_Click();
+    // "Imprimir": the back side once per copy asked for, after the operator has loaded the sheets.
+    void printBackSides();
 
 private:
     delivery::Printers &printers();

@@ -48,7 +48,7 @@ ContractBlock::ContractBlock(Expedicion &screen)
 
     QObject::connect(m_c.partyContract, &QLineEdit::textChanged, &m_screen,
                      [this](const QString &text) { m_screen.setContractNumber(text); });
-    ui::onFocusLost(m_c.contractYear, [this] { m_screen.cargazolb(); });
+    ui::onFocusLost(m_c.contractYear, [this] { m_screen.recomposeExtractNumber(); });
 }
 
 void ContractBlock::fillFromRecord()

@@ -50,7 +50,7 @@ bool DriverBlock::lookup(const QString &field, const QString &value)
     m_c.licence->setText(source.text(QStringLiteral("licencia")));
     m_c.licenceExpiry->setMaskedText(source.text(QStringLiteral("fecha_v")));
     // The warning comes before the focus moves to "Agregar Registro".
-    m_screen.validalicencia();
+    m_screen.warnIfLicenceExpired();
     m_c.addDriverButton->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -129,7 +129,7 @@ void DriverBlock::addRow()
         return; // three drivers already
     m_c.driversGrid->addDriver({ m_c.driverId->text(), m_c.driverName->text(), m_c.licence->text(),
                            m_c.licenceExpiry->maskedText() });
-    m_screen.encabezado();
+    m_screen.writeDriversHeader();
 }
 
 void DriverBlock::removeRow()

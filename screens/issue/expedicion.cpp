@@ -50,7 +50,7 @@ Expedicion::Expedicion(ui::Session &session, QWidget *parent)
     m_drivers = std::make_unique<DriverBlock>(*this);
     applyInputRules();
     ui::setScreenBackground(this, m_session);
-    connect(m_c.saveButton, &QPushButton::clicked, this, &Expedicion::Grabar_Click);
+    connect(m_c.saveButton, &QPushButton::clicked, this, &Expedicion::requestSave);
     new SaveBlock(*this); // answers grabarPressed
     connect(m_c.exitButton, &QPushButton::clicked, this, &Expedicion::closeScreen);
     load();
@@ -117,7 +117,7 @@ void Expedicion::load()
     else if (!m_counterSource->readFailed()) // a failed read is reported by the store, naming the server
         m_session.prompter->message(this, QStringLiteral("El consecutivo guardado de los extractos no es un número"),
                                     ui::MessageIcon::Critical);
-    cargazolb();
+    recomposeExtractNumber();
 }
 
 void Expedicion::reset()
@@ -147,7 +147,7 @@ void Expedicion::reset()
     focusRoute();
 }
 
-void Expedicion::cargazolb()
+void Expedicion::recomposeExtractNumber()
 {
     const std::optional<issue::CompanyIds> ids = issue::readCompanyIds(*m_companySource);
     if (!ids) {
@@ -165,7 +165,7 @@ void Expedicion::cargazolb()
 void Expedicion::setContractNumber(const QString &number)
 {
     m_contractNumber = number.isEmpty() ? QStringLiteral("0000") : number; // as before any contract was chosen
-    cargazolb();
+    recomposeExtractNumber();
 }
 
 void Expedicion::takeExtract(const store::ExtractRecord &extract, Handing handing)
@@ -185,30 +185,30 @@ void Expedicion::takeExtract(const store::ExtractRecord &extract, Handing handin
         if (!driver.isEmpty())
             m_c.driversGrid->addDriver({ driver.cedula, driver.nombre, driver.licencia, driver.vigencia });
     }
-    cargazolb();
-    encabezado();
+    recomposeExtractNumber();
+    writeDriversHeader();
     // Read after the boxes' own reactions (upper case, length, the number), as a save would read them.
     m_handed = issue::HandedExtract { extract, readIssueForm(*this) };
 }
 
-void Expedicion::encabezado()
+void Expedicion::writeDriversHeader()
 {
     m_c.driversGrid->writeHeader();
 }
 
-void Expedicion::validatarjeta()
+void Expedicion::warnIfOperationCardExpired()
 {
     if (issue::hasExpired(m_c.operationCardDate->text(), QDate::currentDate()))
         m_session.prompter->message(this, QStringLiteral("TARJETA DE OPERACION VENCIDA"));
 }
 
-void Expedicion::validalicencia()
+void Expedicion::warnIfLicenceExpired()
 {
     if (issue::hasExpired(m_c.licenceExpiry->maskedText(), QDate::currentDate()))
         m_session.prompter->message(this, QStringLiteral("LICENCIA DE CONDUCTOR VENCIDA"));
 }
 
-void Expedicion::Grabar_Click()
+void Expedicion::requestSave()
 {
     emit grabarPressed();
 }

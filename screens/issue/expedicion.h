@@ -48,14 +48,14 @@ public:
     const issue::HandedExtract *handedExtract() const { return m_handed ? &*m_handed : nullptr; }
 
     // Recomposes the extract number into Label2 (kept as handed over during a modification).
-    void cargazolb();
+    void recomposeExtractNumber();
     // Writes the drivers grid's header row and column widths.
-    void encabezado();
+    void writeDriversHeader();
     // The expiry warnings of the operation card (Text3(6)) and the licence (MaskEdBox1).
-    void validatarjeta();
-    void validalicencia();
+    void warnIfOperationCardExpired();
+    void warnIfLicenceExpired();
     // The press of "GRABAR": announces grabarPressed, to which the save is connected.
-    void Grabar_Click();
+    void requestSave();
 
     // Brings the screen back to what a freshly opened one shows, in new mode: load values in every
     // box, list, check and grid, the next consecutive read from the counter, lists and frame hidden,

@@ -91,7 +91,7 @@ void SaveBlock::showStored(const issue::IssueResult &result)
         m_session.prompter->message(&m_screen, QStringLiteral("REGISTRO GUARDADO"));
         // An office that keeps a printer of that name still gets its copy; the archive is ours.
         if (m_session.printers && m_session.printers->hasInstalledPdfPrinter())
-            ui::DrawingRuns(m_session, &m_screen).imprimir2(result.page);
+            ui::DrawingRuns(m_session, &m_screen).printIssuePage(result.page);
     } else {
         m_session.prompter->message(&m_screen, result.message, ui::MessageIcon::Critical);
     }

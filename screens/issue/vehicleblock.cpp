@@ -66,7 +66,7 @@ bool VehicleBlock::lookup(const QString &field, const QString &value)
     m_c.operationCardDate->setText(source.text(QStringLiteral("fecha_op")));
     // The warning comes once the focus is in the cedula box.
     m_c.driverId->setFocus(Qt::OtherFocusReason);
-    m_screen.validatarjeta();
+    m_screen.warnIfOperationCardExpired();
     return true;
 }
 

@@ -57,8 +57,8 @@ Consulta::Consulta(ui::Session &session, QWidget *parent)
     setObjectName(QStringLiteral("consulta"));
     setWindowTitle(QStringLiteral("MODULO DE CONSULTAS"));
     createControls();
-    encabezado();
-    m_dtfecha1->setDate(QDate::currentDate());
+    writeGridHeader();
+    m_elaborationDate->setDate(QDate::currentDate());
 }
 
 void Consulta::createControls()
@@ -71,25 +71,25 @@ void Consulta::createControls()
 
     auto *form = new QGridLayout;
     const char *const labels[] = { "EXTRACTO ZOLB", "EMPRESA", "PLACA", "CONDUCTOR" };
-    for (int i = 0; i < 4; ++i) {
-        m_text1[i] = new QLineEdit(this);
-        m_text1[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
-        ui::KeystrokeRule::apply(m_text1[i]);
-        m_text1[i]->installEventFilter(this);
+    for (int i = 0; i < BoxCount; ++i) {
+        m_box[i] = new QLineEdit(this);
+        m_box[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
+        ui::KeystrokeRule::apply(m_box[i]);
+        m_box[i]->installEventFilter(this);
         form->addWidget(new QLabel(QLatin1String(labels[i]), this), i * 2, 0);
-        form->addWidget(m_text1[i], i * 2, 1);
-        connect(m_text1[i], &QLineEdit::textChanged, this, &Consulta::revealBulkReset);
+        form->addWidget(m_box[i], i * 2, 1);
+        connect(m_box[i], &QLineEdit::textChanged, this, &Consulta::revealBulkReset);
     }
-    auto *command0 = searchButton(QStringLiteral("Command1(0)"), this);
-    auto *command2 = searchButton(QStringLiteral("Command1(2)"), this);
-    form->addWidget(command0, 0, 2);
-    form->addWidget(command2, 4, 2);
+    auto *numberSearch = searchButton(QStringLiteral("Command1(0)"), this);
+    auto *plateSearch = searchButton(QStringLiteral("Command1(2)"), this);
+    form->addWidget(numberSearch, 0, 2);
+    form->addWidget(plateSearch, 4, 2);
 
-    m_list1 = new QListView(this);
-    m_list1->setObjectName(QStringLiteral("List1"));
-    m_list2 = new QListView(this);
-    m_list2->setObjectName(QStringLiteral("List2"));
-    for (QListView *list : { m_list1, m_list2 }) {
+    m_companyList = new QListView(this);
+    m_companyList->setObjectName(QStringLiteral("List1"));
+    m_driverList = new QListView(this);
+    m_driverList->setObjectName(QStringLiteral("List2"));
+    for (QListView *list : { m_companyList, m_driverList }) {
         list->setModel(new QStringListModel(list));
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         list->setUniformItemSizes(true); // a long list opens without measuring every name
@@ -97,23 +97,23 @@ void Consulta::createControls()
         list->setMaximumHeight(120);
         list->installEventFilter(this);
     }
-    form->addWidget(m_list1, 3, 1);
-    form->addWidget(m_list2, 7, 1);
-    m_list3 = new QListView(this);
-    m_list3->setObjectName(QStringLiteral("List3"));
-    m_plateList = new QStringListModel(m_list3);
-    m_list3->setModel(m_plateList);
-    m_list3->hide();
+    form->addWidget(m_companyList, 3, 1);
+    form->addWidget(m_driverList, 7, 1);
+    m_plateView = new QListView(this);
+    m_plateView->setObjectName(QStringLiteral("List3"));
+    m_plateList = new QStringListModel(m_plateView);
+    m_plateView->setModel(m_plateList);
+    m_plateView->hide();
 
-    m_dtfecha1 = new QDateEdit(this);
-    m_dtfecha1->setObjectName(QStringLiteral("dtfecha1"));
-    m_dtfecha1->setCalendarPopup(true);
-    m_dtfecha1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    ui::applyDatePickerEnterRule(m_dtfecha1);
-    auto *command4 = searchButton(QStringLiteral("Command1(4)"), this);
+    m_elaborationDate = new QDateEdit(this);
+    m_elaborationDate->setObjectName(QStringLiteral("dtfecha1"));
+    m_elaborationDate->setCalendarPopup(true);
+    m_elaborationDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    ui::applyDatePickerEnterRule(m_elaborationDate);
+    auto *dateSearch = searchButton(QStringLiteral("Command1(4)"), this);
     form->addWidget(new QLabel(QStringLiteral("FECHA DE ELABORACION"), this), 8, 0);
-    form->addWidget(m_dtfecha1, 8, 1);
-    form->addWidget(command4, 8, 2);
+    form->addWidget(m_elaborationDate, 8, 1);
+    form->addWidget(dateSearch, 8, 2);
     form->setColumnStretch(1, 1);
     layout->addLayout(form);
 
@@ -126,32 +126,34 @@ void Consulta::createControls()
     layout->addWidget(m_grid, 1);
 
     auto *buttons = new QHBoxLayout;
-    m_command2 = new QPushButton(QStringLiteral("Command2"), this);
-    m_command2->setObjectName(QStringLiteral("Command2"));
-    m_command2->hide();
-    auto *salir = new QPushButton(QStringLiteral("SALIR"), this);
-    salir->setObjectName(QStringLiteral("Command4"));
-    salir->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    buttons->addWidget(m_command2);
+    m_bulkResetButton = new QPushButton(QStringLiteral("Command2"), this);
+    m_bulkResetButton->setObjectName(QStringLiteral("Command2"));
+    m_bulkResetButton->hide();
+    auto *quitButton = new QPushButton(QStringLiteral("SALIR"), this);
+    quitButton->setObjectName(QStringLiteral("Command4"));
+    quitButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    buttons->addWidget(m_bulkResetButton);
     buttons->addStretch();
-    buttons->addWidget(salir);
+    buttons->addWidget(quitButton);
     layout->addLayout(buttons);
 
-    connect(command0, &QToolButton::clicked, this, &Consulta::searchByNumber);
-    connect(command2, &QToolButton::clicked, this, &Consulta::searchByPlate);
-    connect(command4, &QToolButton::clicked, this, &Consulta::searchByDate);
-    connect(m_list1, &QListView::doubleClicked, this, [this](const QModelIndex &name) { chooseCompany(name.data().toString()); });
-    connect(m_list2, &QListView::doubleClicked, this, [this](const QModelIndex &name) { chooseDriver(name.data().toString()); });
+    connect(numberSearch, &QToolButton::clicked, this, &Consulta::searchByNumber);
+    connect(plateSearch, &QToolButton::clicked, this, &Consulta::searchByPlate);
+    connect(dateSearch, &QToolButton::clicked, this, &Consulta::searchByDate);
+    connect(m_companyList, &QListView::doubleClicked, this, [this](const QModelIndex &name) { chooseCompany(name.data().toString()); });
+    connect(m_driverList, &QListView::doubleClicked, this, [this](const QModelIndex &name) { chooseDriver(name.data().toString()); });
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row) { openExtract(row); });
     m_grid->installEventFilter(this); // Enter opens the current row, as a click does
-    connect(m_command2, &QPushButton::clicked, this, &Consulta::resetElaborationDates);
-    connect(salir, &QPushButton::clicked, this, [this] { m_session.screens->closeScreen(ui::ScreenId::Consulta); });
+    connect(m_bulkResetButton, &QPushButton::clicked, this, &Consulta::resetElaborationDates);
+    connect(quitButton, &QPushButton::clicked, this, [this] { m_session.screens->closeScreen(ui::ScreenId::Consulta); });
     // An emptied name box hides its list at once.
-    connect(m_text1[1], &QLineEdit::textChanged, this, [this](const QString &text) { if (text.isEmpty()) m_list1->hide(); });
-    connect(m_text1[3], &QLineEdit::textChanged, this, [this](const QString &text) { if (text.isEmpty()) m_list2->hide(); });
+    connect(m_box[CompanyBox], &QLineEdit::textChanged, this,
+            [this](const QString &text) { if (text.isEmpty()) m_companyList->hide(); });
+    connect(m_box[DriverBox], &QLineEdit::textChanged, this,
+            [this](const QString &text) { if (text.isEmpty()) m_driverList->hide(); });
 }
 
-void Consulta::encabezado()
+void Consulta::writeGridHeader()
 {
     QStringList titles;
     QList<int> widths;
@@ -165,18 +167,18 @@ void Consulta::encabezado()
 
 bool Consulta::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn && watched == m_text1[2])
+    if (event->type() == QEvent::FocusIn && watched == m_box[PlateBox])
         fillPlateList();
-    if (event->type() == QEvent::FocusOut && watched == m_text1[2])
+    if (event->type() == QEvent::FocusOut && watched == m_box[PlateBox])
         completePlateBox();
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
 
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (watched == m_text1[1] || watched == m_text1[3]) {
+    if (watched == m_box[CompanyBox] || watched == m_box[DriverBox]) {
         auto *box = static_cast<QLineEdit *>(watched);
-        QListView *list = box == m_text1[1] ? m_list1 : m_list2;
+        QListView *list = box == m_box[CompanyBox] ? m_companyList : m_driverList;
         if (key->key() == Qt::Key_Down && list->isVisible()) {
             list->setFocus();
             if (!list->currentIndex().isValid() && list->model()->rowCount() > 0)
@@ -184,7 +186,7 @@ bool Consulta::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (!box->text().isEmpty() && !enter) {
-            if (box == m_text1[1])
+            if (box == m_box[CompanyBox])
                 refreshNameList(box, list, QStringLiteral("contratante"), QStringLiteral("razon"));
             else
                 refreshNameList(box, list, QStringLiteral("conductores"), QStringLiteral("nombre"));
@@ -195,7 +197,7 @@ bool Consulta::eventFilter(QObject *watched, QEvent *event)
         if (m_grid->currentRow() >= 0)
             openExtract(m_grid->currentRow());
         return true;
-    } else if ((watched == m_list1 || watched == m_list2) && enter) {
+    } else if ((watched == m_companyList || watched == m_driverList) && enter) {
         chooseFrom(static_cast<QListView *>(watched));
         return true;
     }
@@ -207,7 +209,7 @@ void Consulta::chooseFrom(QListView *list)
     const QModelIndex current = list->currentIndex();
     if (!current.isValid())
         return;
-    if (list == m_list1)
+    if (list == m_companyList)
         chooseCompany(current.data().toString());
     else
         chooseDriver(current.data().toString());
@@ -235,7 +237,7 @@ void Consulta::fillPlateList()
 
 void Consulta::completePlateBox()
 {
-    m_text1[2]->setText(reference::completePlate(m_plateList->stringList(), m_text1[2]->text()));
+    m_box[PlateBox]->setText(reference::completePlate(m_plateList->stringList(), m_box[PlateBox]->text()));
 }
 
 void Consulta::showHits(const std::optional<QList<query::ExtractHit>> &hits)
@@ -251,49 +253,49 @@ void Consulta::showHits(const std::optional<QList<query::ExtractHit>> &hits)
             ++row;
         }
     }
-    encabezado();
+    writeGridHeader();
 }
 
 void Consulta::searchByNumber()
 {
-    showHits(m_search.byNumber(m_text1[0]->text()));
+    showHits(m_search.byNumber(m_box[NumberBox]->text()));
 }
 
 void Consulta::searchByPlate()
 {
-    showHits(m_search.byPlate(m_text1[2]->text()));
+    showHits(m_search.byPlate(m_box[PlateBox]->text()));
 }
 
 void Consulta::searchByDate()
 {
-    showHits(m_search.byElaborationDate(m_dtfecha1->date()));
+    showHits(m_search.byElaborationDate(m_elaborationDate->date()));
 }
 
 void Consulta::chooseCompany(const QString &name)
 {
-    m_text1[1]->setText(name);
-    m_list1->hide();
+    m_box[CompanyBox]->setText(name);
+    m_companyList->hide();
     showHits(m_search.byContratante(name));
 }
 
 void Consulta::chooseDriver(const QString &name)
 {
-    m_text1[3]->setText(name);
-    m_list2->hide();
+    m_box[DriverBox]->setText(name);
+    m_driverList->hide();
     showHits(m_search.byDriver(name));
 }
 
 void Consulta::revealBulkReset()
 {
-    if (m_text1[0]->text() == QLatin1String(kBulkResetCode))
-        m_command2->show();
+    if (m_box[NumberBox]->text() == QLatin1String(kBulkResetCode))
+        m_bulkResetButton->show();
 }
 
 void Consulta::resetElaborationDates()
 {
     if (m_search.resetElaborationDates(QDate::currentDate()))
         m_session.prompter->message(this, QStringLiteral("REGISTRO COMPLETADO"));
-    m_command2->hide();
+    m_bulkResetButton->hide();
 }
 
 void Consulta::openExtract(int row)

@@ -24,9 +24,11 @@ public:
     explicit Consulta(ui::Session &session, QWidget *parent = nullptr);
 
     // Writes the six column titles and widths of the result grid.
-    void encabezado();
+    void writeGridHeader();
 
-    QLineEdit *box(int index) const { return m_text1[index]; }
+    // The search boxes Text1(0) to Text1(3), by their index.
+    enum Box { NumberBox, CompanyBox, PlateBox, DriverBox, BoxCount };
+    QLineEdit *box(int index) const { return m_box[index]; }
     QTableWidget *grid() const { return m_grid; }
 
     // The searches, as their buttons and lists run them; each reloads the grid.
@@ -53,15 +55,15 @@ private:
 
     ui::Session &m_session;
     query::ExtractSearch m_search;
-    QLineEdit *m_text1[4] = {};
+    QLineEdit *m_box[BoxCount] = {};
     // The name lists hold a string model, filled in one go: a narrowing list can hold thousands of names.
-    QListView *m_list1 = nullptr;
-    QListView *m_list2 = nullptr;
-    QListView *m_list3 = nullptr; // every plate, never shown
+    QListView *m_companyList = nullptr; // List1
+    QListView *m_driverList = nullptr;  // List2
+    QListView *m_plateView = nullptr;   // List3: every plate, never shown
     QStringListModel *m_plateList = nullptr;
-    QDateEdit *m_dtfecha1 = nullptr;
+    QDateEdit *m_elaborationDate = nullptr; // dtfecha1
     QTableWidget *m_grid = nullptr;
-    QPushButton *m_command2 = nullptr;
+    QPushButton *m_bulkResetButton = nullptr; // Command2
 };
 
 } // namespace zolb::screens

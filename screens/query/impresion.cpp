@@ -69,70 +69,70 @@ Impresion::Impresion(ui::Session &session, QWidget *parent)
     m_empresa->setObjectName(QStringLiteral("Data1"));
     m_empresa->setRecordSource(store::RecordSource::wholeTable(QStringLiteral("empresa")));
     m_empresa->refresh();
-    encabezado();
+    writeGridHeader();
 }
 
 void Impresion::createControls()
 {
     ui::setScreenBackground(this, m_session);
     auto *layout = new QVBoxLayout(this);
-    m_label2 = new QLabel(this);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setAlignment(Qt::AlignCenter);
-    m_label2->setStyleSheet(QStringLiteral("color: blue; font-size: 15.75pt;"));
-    layout->addWidget(m_label2);
+    m_extractNumber = new QLabel(this);
+    m_extractNumber->setObjectName(QStringLiteral("Label2"));
+    m_extractNumber->setAlignment(Qt::AlignCenter);
+    m_extractNumber->setStyleSheet(QStringLiteral("color: blue; font-size: 15.75pt;"));
+    layout->addWidget(m_extractNumber);
 
     layout->addWidget(ui::sectionBand(QStringLiteral("DATOS DEL CONTRATO"), this));
     auto *contract = new QGridLayout;
-    m_text1[1] = readOnlyBox(QStringLiteral("Text1(1)"), 0, this); // the stored object with its kind of service
+    m_objectText = readOnlyBox(QStringLiteral("Text1(1)"), 0, this); // the stored object with its kind of service
     m_route = new QPlainTextEdit(this);
     m_route->setObjectName(QStringLiteral("Text1(2)"));
     m_route->setReadOnly(true);
     m_route->setMaximumHeight(70);
-    m_text1[3] = readOnlyBox(QStringLiteral("Text1(3)"), 150, this);
-    m_dtfecha1 = new QDateEdit(this);
-    m_dtfecha1->setObjectName(QStringLiteral("dtfecha1"));
-    m_dtfecha2 = new QDateEdit(this);
-    m_dtfecha2->setObjectName(QStringLiteral("dtfecha2"));
-    for (QDateEdit *picker : { m_dtfecha1, m_dtfecha2 }) {
+    m_associateName = readOnlyBox(QStringLiteral("Text1(3)"), 150, this);
+    m_startDate = new QDateEdit(this);
+    m_startDate->setObjectName(QStringLiteral("dtfecha1"));
+    m_endDate = new QDateEdit(this);
+    m_endDate->setObjectName(QStringLiteral("dtfecha2"));
+    for (QDateEdit *picker : { m_startDate, m_endDate }) {
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     }
     contract->addWidget(new QLabel(QStringLiteral("OBJETO CONTRATO"), this), 0, 0);
-    contract->addWidget(m_text1[1], 0, 1, 1, 3);
+    contract->addWidget(m_objectText, 0, 1, 1, 3);
     contract->addWidget(new QLabel(QStringLiteral("ORIGEN - DESTINO DESCRIPCION RECORRIDO"), this), 1, 0);
     contract->addWidget(m_route, 1, 1, 1, 3);
     contract->addWidget(new QLabel(QStringLiteral("FECHA INICIAL DEL CONTRATO"), this), 2, 0);
-    contract->addWidget(m_dtfecha1, 2, 1);
+    contract->addWidget(m_startDate, 2, 1);
     contract->addWidget(new QLabel(QStringLiteral("FECHA FINAL DEL CONTRATO"), this), 2, 2);
-    contract->addWidget(m_dtfecha2, 2, 3);
+    contract->addWidget(m_endDate, 2, 3);
     auto *options = new QHBoxLayout;
     auto *group = new QButtonGroup(this);
     const char *const captions[] = { "Convenio", "Consorcio", "U. Temporal", "Ninguno" };
     for (int i = 0; i < 4; ++i) {
-        m_option1[i] = new QRadioButton(QLatin1String(captions[i]), this);
-        m_option1[i]->setObjectName(QStringLiteral("Option1(%1)").arg(i));
-        group->addButton(m_option1[i], i);
-        options->addWidget(m_option1[i]);
+        m_associationOptions[i] = new QRadioButton(QLatin1String(captions[i]), this);
+        m_associationOptions[i]->setObjectName(QStringLiteral("Option1(%1)").arg(i));
+        group->addButton(m_associationOptions[i], i);
+        options->addWidget(m_associationOptions[i]);
     }
-    m_option1[3]->setChecked(true);
+    m_associationOptions[3]->setChecked(true);
     options->addWidget(new QLabel(QStringLiteral("CON:"), this));
-    options->addWidget(m_text1[3], 1);
+    options->addWidget(m_associateName, 1);
     contract->addLayout(options, 3, 0, 1, 4);
     layout->addLayout(contract);
 
     layout->addWidget(ui::sectionBand(QStringLiteral("DATOS DEL CONTRATANTE"), this));
     auto *party = new QGridLayout;
     const int partyLimits[] = { 15, 50, 15, 0, 0, 0, 0 };
-    for (int i = 0; i < 7; ++i)
-        m_text2[i] = readOnlyBox(QStringLiteral("Text2(%1)").arg(i), partyLimits[i], this);
+    for (int i = 0; i < PartyBoxCount; ++i)
+        m_party[i] = readOnlyBox(QStringLiteral("Text2(%1)").arg(i), partyLimits[i], this);
     party->addWidget(new QLabel(QStringLiteral("NIT / CC"), this), 0, 0);
-    party->addWidget(m_text2[0], 0, 1);
+    party->addWidget(m_party[PartyNit], 0, 1);
     party->addWidget(new QLabel(QStringLiteral("RAZON SOCIAL"), this), 0, 2);
-    party->addWidget(m_text2[1], 0, 3);
-    party->addWidget(m_text2[2], 0, 4);
-    for (int i = 3; i < 7; ++i)
-        m_text2[i]->hide(); // the responsible person travels with the extract but is not shown
+    party->addWidget(m_party[PartyName], 0, 3);
+    party->addWidget(m_party[PartyContract], 0, 4);
+    for (int i = ResponsibleName; i < PartyBoxCount; ++i)
+        m_party[i]->hide(); // the responsible person travels with the extract but is not shown
     layout->addLayout(party);
 
     layout->addWidget(ui::sectionBand(QStringLiteral("CARACTERISTICAS DEL VEHICULO"), this));
@@ -140,9 +140,9 @@ void Impresion::createControls()
     const char *const vehicleCaptions[] = { "PLACA:", "MODELO", "MARCA", "NUM. INTERNO", "NUM. TARJETA DE OPERACION", "CLASE" };
     const int vehicleLimits[] = { 8, 5, 15, 5, 20, 15 };
     for (int i = 0; i < 6; ++i) {
-        m_text3[i] = readOnlyBox(QStringLiteral("Text3(%1)").arg(i), vehicleLimits[i], this);
+        m_vehicle[i] = readOnlyBox(QStringLiteral("Text3(%1)").arg(i), vehicleLimits[i], this);
         vehicle->addWidget(new QLabel(QLatin1String(vehicleCaptions[i]), this), i / 3, (i % 3) * 2);
-        vehicle->addWidget(m_text3[i], i / 3, (i % 3) * 2 + 1);
+        vehicle->addWidget(m_vehicle[i], i / 3, (i % 3) * 2 + 1);
     }
     layout->addLayout(vehicle);
 
@@ -161,28 +161,28 @@ void Impresion::createControls()
     layout->addWidget(m_history);
 
     auto *buttons = new QHBoxLayout;
-    auto *imprimir = new QPushButton(QStringLiteral("IMPRESION"), this);
-    imprimir->setObjectName(QStringLiteral("imprimir"));
-    auto *modificacion = new QPushButton(QStringLiteral("Modificacion"), this);
-    modificacion->setObjectName(QStringLiteral("Command3"));
-    auto *nuevo = new QPushButton(QStringLiteral("GENERAR NUEVO ZOLB"), this);
-    nuevo->setObjectName(QStringLiteral("Command2"));
-    auto *salir = new QPushButton(QStringLiteral("SALIR"), this);
-    salir->setObjectName(QStringLiteral("Command4"));
-    for (QPushButton *button : { imprimir, modificacion, nuevo })
+    auto *reprintButton = new QPushButton(QStringLiteral("IMPRESION"), this);
+    reprintButton->setObjectName(QStringLiteral("imprimir"));
+    auto *modifyButton = new QPushButton(QStringLiteral("Modificacion"), this);
+    modifyButton->setObjectName(QStringLiteral("Command3"));
+    auto *newButton = new QPushButton(QStringLiteral("GENERAR NUEVO ZOLB"), this);
+    newButton->setObjectName(QStringLiteral("Command2"));
+    auto *quitButton = new QPushButton(QStringLiteral("SALIR"), this);
+    quitButton->setObjectName(QStringLiteral("Command4"));
+    for (QPushButton *button : { reprintButton, modifyButton, newButton })
         buttons->addWidget(button);
     buttons->addStretch();
-    buttons->addWidget(salir);
+    buttons->addWidget(quitButton);
     layout->addLayout(buttons);
     layout->addStretch();
 
-    connect(imprimir, &QPushButton::clicked, this, &Impresion::reprint);
-    connect(modificacion, &QPushButton::clicked, this, [this] { handOff(true); });
-    connect(nuevo, &QPushButton::clicked, this, [this] { handOff(false); });
-    connect(salir, &QPushButton::clicked, this, [this] { m_session.screens->closeScreen(ui::ScreenId::Impresion); });
+    connect(reprintButton, &QPushButton::clicked, this, &Impresion::reprint);
+    connect(modifyButton, &QPushButton::clicked, this, [this] { handOff(true); });
+    connect(newButton, &QPushButton::clicked, this, [this] { handOff(false); });
+    connect(quitButton, &QPushButton::clicked, this, [this] { m_session.screens->closeScreen(ui::ScreenId::Impresion); });
 }
 
-void Impresion::encabezado()
+void Impresion::writeGridHeader()
 {
     QStringList titles;
     QList<int> widths;
@@ -196,19 +196,19 @@ void Impresion::encabezado()
 
 void Impresion::load(const store::ExtractRecord &record)
 {
-    m_label2->setText(record.nzolb);
-    m_text2[2]->setText(issue::contractNumberOf(record.nzolb));
-    m_text1[1]->setText(record.objeto_ct);
+    m_extractNumber->setText(record.nzolb);
+    m_party[PartyContract]->setText(issue::contractNumberOf(record.nzolb));
+    m_objectText->setText(record.objeto_ct);
     m_route->setPlainText(issue::routeForDisplay(record.destino_ct));
-    m_dtfecha1->setDate(record.fecha_inicial);
-    m_dtfecha2->setDate(record.fecha_final);
-    m_option1[record.convenio >= 0 && record.convenio <= 2 ? record.convenio : 3]->setChecked(true);
-    m_text1[3]->setText(record.convenio_con);
-    m_text2[0]->setText(record.nit_ct);
-    m_text2[1]->setText(record.contratante);
+    m_startDate->setDate(record.fecha_inicial);
+    m_endDate->setDate(record.fecha_final);
+    m_associationOptions[record.convenio >= 0 && record.convenio <= 2 ? record.convenio : 3]->setChecked(true);
+    m_associateName->setText(record.convenio_con);
+    m_party[PartyNit]->setText(record.nit_ct);
+    m_party[PartyName]->setText(record.contratante);
     const QString vehicle[] = { record.placa, record.modelo, record.marca, record.num_int, record.num_top, record.clase };
     for (int i = 0; i < 6; ++i)
-        m_text3[i]->setText(vehicle[i]);
+        m_vehicle[i]->setText(vehicle[i]);
     m_grid->setRowCount(0);
     for (const store::DriverGroup &driver : record.conductores) {
         if (driver.isEmpty())
@@ -219,11 +219,11 @@ void Impresion::load(const store::ExtractRecord &record)
         for (int c = 0; c < 4; ++c)
             m_grid->setItem(row, c, new QTableWidgetItem(cells[c]));
     }
-    m_text2[3]->setText(record.nom_resp);
-    m_text2[4]->setText(record.ced_resp);
-    m_text2[6]->setText(record.tel_resp);
-    m_text2[5]->setText(record.dir_resp);
-    encabezado();
+    m_party[ResponsibleName]->setText(record.nom_resp);
+    m_party[ResponsibleId]->setText(record.ced_resp);
+    m_party[ResponsiblePhones]->setText(record.tel_resp);
+    m_party[ResponsibleAddress]->setText(record.dir_resp);
+    writeGridHeader();
     showHistory();
     m_loaded = record;
     m_loadedChoices = choices();
@@ -231,9 +231,9 @@ void Impresion::load(const store::ExtractRecord &record)
 
 Impresion::Choices Impresion::choices() const
 {
-    Choices now { m_dtfecha1->date(), m_dtfecha2->date() };
+    Choices now { m_startDate->date(), m_endDate->date() };
     for (int i = 0; i < 4; ++i) {
-        if (m_option1[i]->isChecked())
+        if (m_associationOptions[i]->isChecked())
             now.convenio = i;
     }
     return now;
@@ -254,7 +254,7 @@ store::ExtractRecord Impresion::shown() const
 
 void Impresion::reprint()
 {
-    const QString number = m_label2->text();
+    const QString number = m_extractNumber->text();
     const document::DocumentSettings settings = document::loadDocumentSettings(m_session.ruta, document::QrHost::Reprint);
     if (!settings) {
         m_session.prompter->message(this, settings.problem + QStringLiteral(" No se imprimió nada."), ui::MessageIcon::Critical);
@@ -284,7 +284,7 @@ void Impresion::reprint()
     page.qrCode = qr.image;
     page.logos = logos;
     QString brokenRoute;
-    const bool printed = runs.imprima(page, &brokenRoute);
+    const bool printed = runs.printReprint(page, &brokenRoute);
     if (!brokenRoute.isEmpty())
         m_route->setPlainText(issue::routeForDisplay(brokenRoute));
     if (printed && runs.lastCopies() > 0)
@@ -293,7 +293,7 @@ void Impresion::reprint()
 
 void Impresion::recordReprint(ui::DrawingRuns &runs)
 {
-    const QString number = m_label2->text();
+    const QString number = m_extractNumber->text();
     const QString file = runs.currentIsBuiltInPdf()
         ? document::PdfPrinter::filePath(m_session.ruta, ui::DrawingRuns::reprintPdfName(number))
         : QString();
@@ -318,7 +318,7 @@ void Impresion::showHistory()
     m_history->clear();
     std::optional<QList<store::ActEntry>> acts;
     store::readRetrying(m_session.database, [&](QSqlError *) {
-        acts = store::actsOf(m_session.database.connection(), m_label2->text());
+        acts = store::actsOf(m_session.database.connection(), m_extractNumber->text());
         return acts.has_value();
     }, nullptr);
     if (!acts) {

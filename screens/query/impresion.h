@@ -39,7 +39,7 @@ public:
     store::ExtractRecord shown() const;
 
     // Writes the driver grid's column titles and widths.
-    void encabezado();
+    void writeGridHeader();
 
     // "IMPRESION": the QR code again (www host), the number on the clipboard, the logos
     // question, then the reprint run on the printer chosen in the print dialog; always of the
@@ -63,14 +63,19 @@ private:
     void recordReprint(ui::DrawingRuns &runs);
 
     ui::Session &m_session;
-    QLabel *m_label2 = nullptr;
-    QLineEdit *m_text1[4] = {};  // index 0 unused, as on the screen
-    QPlainTextEdit *m_route = nullptr;
-    QLineEdit *m_text2[7] = {};
-    QLineEdit *m_text3[6] = {};
-    QDateEdit *m_dtfecha1 = nullptr;
-    QDateEdit *m_dtfecha2 = nullptr;
-    QRadioButton *m_option1[4] = {};
+    QLabel *m_extractNumber = nullptr;     // Label2
+    QLineEdit *m_objectText = nullptr;     // Text1(1)
+    QPlainTextEdit *m_route = nullptr;     // Text1(2)
+    QLineEdit *m_associateName = nullptr;  // Text1(3), "CON:"
+    // The party boxes Text2(0) to Text2(6), by their index.
+    enum PartyBox { PartyNit, PartyName, PartyContract, ResponsibleName, ResponsibleId, ResponsibleAddress,
+                    ResponsiblePhones, PartyBoxCount };
+    QLineEdit *m_party[PartyBoxCount] = {};
+    // Text3(0) to Text3(5): plate, model, make, internal number, operation card, class.
+    QLineEdit *m_vehicle[6] = {};
+    QDateEdit *m_startDate = nullptr;      // dtfecha1
+    QDateEdit *m_endDate = nullptr;        // dtfecha2
+    QRadioButton *m_associationOptions[4] = {}; // Option1(0) to Option1(3): convenio 0 to 3
     QTableWidget *m_grid = nullptr;
     QListWidget *m_history = nullptr;
     store::DataSource *m_empresa = nullptr; // Data1: the company the page names

@@ -35,8 +35,8 @@ Empresa::Empresa(ui::Session &session, QWidget *parent)
 
     const int year = QDate::currentDate().year();
     for (int i = 0; i < 50; ++i)
-        m_combo2->addItem(QString::number(year - i));
-    m_combo2->setEditText(QString());
+        m_licensingYear->addItem(QString::number(year - i));
+    m_licensingYear->setEditText(QString());
     m_data->setRecordSource(store::RecordSource::wholeTable(QStringLiteral("empresa")));
 }
 
@@ -53,55 +53,57 @@ void Empresa::createFields()
         rows->addWidget(new QLabel(caption, panel), row, 0);
         rows->addWidget(field, row, 1);
     };
-    auto textBox = [&](int index, int maxLength) {
-        m_text[index] = new QLineEdit(panel);
-        m_text[index]->setObjectName(QStringLiteral("Text1(%1)").arg(index));
-        m_text[index]->setMaxLength(maxLength);
-        ui::KeystrokeRule::apply(m_text[index]);
-        return m_text[index];
+    auto textBox = [&](Box index, int maxLength) {
+        m_box[index] = new QLineEdit(panel);
+        m_box[index]->setObjectName(QStringLiteral("Text1(%1)").arg(int(index)));
+        m_box[index]->setMaxLength(maxLength);
+        ui::KeystrokeRule::apply(m_box[index]);
+        return m_box[index];
     };
-    addRow(QStringLiteral("NIT "), textBox(0, 15));
-    addRow(QStringLiteral("RAZON SOCIAL"), textBox(1, 50));
+    addRow(QStringLiteral("NIT "), textBox(Nit, 15));
+    addRow(QStringLiteral("RAZON SOCIAL"), textBox(BusinessName, 50));
 
-    m_combo1 = new QComboBox(panel);
-    m_combo1->setObjectName(QStringLiteral("Combo1"));
-    m_combo1->setEditable(true);
-    m_combo1->setInsertPolicy(QComboBox::NoInsert);
-    m_combo1->setCompleter(nullptr);
+    m_office = new QComboBox(panel);
+    m_office->setObjectName(QStringLiteral("Combo1"));
+    m_office->setEditable(true);
+    m_office->setInsertPolicy(QComboBox::NoInsert);
+    m_office->setCompleter(nullptr);
     for (const reference::TerritorialOffice &office : reference::kTerritorialOfficeList)
-        m_combo1->addItem(QString::fromUtf8(office.entry), office.code);
-    m_combo1->setCurrentIndex(1); // "Atlántico" until the row is read
-    ui::KeystrokeRule::apply(m_combo1);
-    m_combo1->installEventFilter(this);
-    addRow(QStringLiteral("DIRECCION  TERRITORIAL"), m_combo1);
+        m_office->addItem(QString::fromUtf8(office.entry), office.code);
+    m_office->setCurrentIndex(1); // "Atlántico" until the row is read
+    ui::KeystrokeRule::apply(m_office);
+    m_office->installEventFilter(this);
+    addRow(QStringLiteral("DIRECCION  TERRITORIAL"), m_office);
 
-    addRow(QStringLiteral("RESOLUCION HABILITACION"), textBox(2, 4));
+    addRow(QStringLiteral("RESOLUCION HABILITACION"), textBox(Resolution, 4));
 
-    m_combo2 = new QComboBox(panel);
-    m_combo2->setObjectName(QStringLiteral("Combo2"));
-    m_combo2->setEditable(true);
-    m_combo2->setInsertPolicy(QComboBox::NoInsert);
-    m_combo2->setCompleter(nullptr);
-    ui::KeystrokeRule::apply(m_combo2);
-    addRow(QStringLiteral("AÑO HABILITACION"), m_combo2);
+    m_licensingYear = new QComboBox(panel);
+    m_licensingYear->setObjectName(QStringLiteral("Combo2"));
+    m_licensingYear->setEditable(true);
+    m_licensingYear->setInsertPolicy(QComboBox::NoInsert);
+    m_licensingYear->setCompleter(nullptr);
+    ui::KeystrokeRule::apply(m_licensingYear);
+    addRow(QStringLiteral("AÑO HABILITACION"), m_licensingYear);
 
     auto button = [&](int index, QStyle::StandardPixmap icon, const QString &tooltip, const QString &text) {
-        m_command[index] = new QPushButton(panel);
-        m_command[index]->setObjectName(QStringLiteral("Command1(%1)").arg(index));
-        m_command[index]->setToolTip(tooltip);
+        auto *pushButton = new QPushButton(panel);
+        pushButton->setObjectName(QStringLiteral("Command1(%1)").arg(index));
+        pushButton->setToolTip(tooltip);
         const QIcon picture = style()->standardIcon(icon);
         if (picture.isNull())
-            m_command[index]->setText(text);
+            pushButton->setText(text);
         else
-            m_command[index]->setIcon(picture);
-        m_command[index]->setIconSize(QSize(32, 32));
-        m_command[index]->setAutoDefault(true);
-        return m_command[index];
+            pushButton->setIcon(picture);
+        pushButton->setIconSize(QSize(32, 32));
+        pushButton->setAutoDefault(true);
+        return pushButton;
     };
+    m_saveButton = button(0, QStyle::SP_DialogSaveButton, QStringLiteral("Guardar"), QStringLiteral("Guardar"));
+    m_quitButton = button(1, QStyle::SP_DialogCloseButton, QStringLiteral("Salir"), QStringLiteral("Salir"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(button(0, QStyle::SP_DialogSaveButton, QStringLiteral("Guardar"), QStringLiteral("Guardar")));
-    buttons->addWidget(button(1, QStyle::SP_DialogCloseButton, QStringLiteral("Salir"), QStringLiteral("Salir")));
+    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_quitButton);
     buttons->addStretch();
 
     auto *panelLayout = new QVBoxLayout(panel);
@@ -113,9 +115,9 @@ void Empresa::createFields()
     layout->addWidget(panel, 0, Qt::AlignTop);
     layout->addStretch();
 
-    connect(m_combo1, &QComboBox::activated, this, &Empresa::chooseOffice);
-    connect(m_command[0], &QPushButton::clicked, this, &Empresa::save);
-    connect(m_command[1], &QPushButton::clicked, this, &Empresa::salir);
+    connect(m_office, &QComboBox::activated, this, &Empresa::chooseOffice);
+    connect(m_saveButton, &QPushButton::clicked, this, &Empresa::save);
+    connect(m_quitButton, &QPushButton::clicked, this, &Empresa::leave);
 }
 
 void Empresa::chooseOffice(int index)
@@ -133,27 +135,27 @@ void Empresa::activation()
     m_data->refresh();
     m_code = reference::kDefaultTerritorialCode;
     if (m_data->hasCurrent()) {
-        m_text[0]->setText(m_data->text(QStringLiteral("nit")));
-        m_text[1]->setText(m_data->text(QStringLiteral("razon")));
-        m_text[2]->setText(issue::fourDigitResolution(m_data->text(QStringLiteral("resolucion_t"))));
+        m_box[Nit]->setText(m_data->text(QStringLiteral("nit")));
+        m_box[BusinessName]->setText(m_data->text(QStringLiteral("razon")));
+        m_box[Resolution]->setText(issue::fourDigitResolution(m_data->text(QStringLiteral("resolucion_t"))));
         // A row without a code keeps the default one.
         const QVariant stored = m_data->value(QStringLiteral("direccion_t"));
         if (!stored.isNull())
             m_code = int(reference::leadingNumber(stored.toString()));
-        m_combo2->setEditText(m_data->text(QStringLiteral("Year")));
+        m_licensingYear->setEditText(m_data->text(QStringLiteral("Year")));
     }
     for (int i = 0; i < reference::kTerritorialOffices; ++i) {
         if (reference::kTerritorialOfficeList[i].code == m_code) {
-            m_combo1->setCurrentIndex(i);
-            m_combo1->setEditText(QString::fromUtf8(reference::kTerritorialOfficeList[i].entry));
+            m_office->setCurrentIndex(i);
+            m_office->setEditText(QString::fromUtf8(reference::kTerritorialOfficeList[i].entry));
         }
     }
 }
 
 void Empresa::save()
 {
-    const QString fields[] = { m_text[0]->text(), m_text[1]->text(), m_combo1->currentText(), m_combo2->currentText(),
-                               m_text[2]->text() };
+    const QString fields[] = { m_box[Nit]->text(), m_box[BusinessName]->text(), m_office->currentText(),
+                               m_licensingYear->currentText(), m_box[Resolution]->text() };
     // A company that could not be read when the screen opened may well be stored: read it again rather
     // than add a second row (the store reports a read that fails still).
     if (m_data->readFailed() && !m_data->refresh())
@@ -168,22 +170,22 @@ void Empresa::save()
         m_data->moveFirst();
         m_data->edit();
     }
-    m_data->setValue(QStringLiteral("nit"), m_text[0]->text());
-    m_data->setValue(QStringLiteral("razon"), m_text[1]->text());
+    m_data->setValue(QStringLiteral("nit"), m_box[Nit]->text());
+    m_data->setValue(QStringLiteral("razon"), m_box[BusinessName]->text());
     m_data->setValue(QStringLiteral("direccion_t"), m_code);
     // Stored in the form the screen shows and the extract number is made of.
-    const QString resolution = issue::fourDigitResolution(m_text[2]->text());
+    const QString resolution = issue::fourDigitResolution(m_box[Resolution]->text());
     m_data->setValue(QStringLiteral("resolucion_t"), resolution);
-    m_data->setValue(QStringLiteral("Year"), m_combo2->currentText());
+    m_data->setValue(QStringLiteral("Year"), m_licensingYear->currentText());
     if (!m_data->update()) {
         m_data->cancelUpdate(); // the store has said why
         return;
     }
-    m_text[2]->setText(resolution);
+    m_box[Resolution]->setText(resolution);
     m_session.prompter->message(this, QStringLiteral("ARCHIVO GUARDADO"));
 }
 
-void Empresa::salir()
+void Empresa::leave()
 {
     if (m_session.screens && m_session.screens->findScreen(ui::ScreenId::Empresa) == this)
         m_session.screens->closeScreen(ui::ScreenId::Empresa);
@@ -207,7 +209,7 @@ bool Empresa::event(QEvent *event)
 
 bool Empresa::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_combo1 && event->type() == QEvent::KeyPress) {
+    if (watched == m_office && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             m_enterTyped = true;

@@ -37,14 +37,17 @@ private:
     void createFields();
     void chooseOffice(int index);
     void save();
-    void salir();
+    void leave();
 
     ui::Session &m_session;
     store::DataSource *m_data;
-    QLineEdit *m_text[3] = {};
-    QComboBox *m_combo1 = nullptr;
-    QComboBox *m_combo2 = nullptr;
-    QPushButton *m_command[2] = {};
+    // The text boxes Text1(0) to Text1(2), by their index.
+    enum Box { Nit, BusinessName, Resolution, BoxCount };
+    QLineEdit *m_box[BoxCount] = {};
+    QComboBox *m_office = nullptr;        // Combo1: the territorial office
+    QComboBox *m_licensingYear = nullptr; // Combo2: the year of the licence to operate
+    QPushButton *m_saveButton = nullptr;  // Command1(0)
+    QPushButton *m_quitButton = nullptr;  // Command1(1)
     QPixmap m_background;
     int m_code = reference::kDefaultTerritorialCode;
     bool m_enterTyped = false;

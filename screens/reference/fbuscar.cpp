@@ -70,40 +70,40 @@ Fbuscar::Fbuscar(const store::Database &database, const QString &table, const QS
     setWindowTitle(caption);
     setModal(true);
 
-    m_combo = new QComboBox(this);
-    m_combo->setObjectName(QStringLiteral("Combo1"));
-    m_combo->setEditable(true);
-    m_combo->setInsertPolicy(QComboBox::NoInsert);
-    m_combo->setCompleter(nullptr); // the completion is our own
-    m_combo->setMinimumContentsLength(40);
-    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    if (auto *list = qobject_cast<QListView *>(m_combo->view()))
+    m_nameBox = new QComboBox(this);
+    m_nameBox->setObjectName(QStringLiteral("Combo1"));
+    m_nameBox->setEditable(true);
+    m_nameBox->setInsertPolicy(QComboBox::NoInsert);
+    m_nameBox->setCompleter(nullptr); // the completion is our own
+    m_nameBox->setMinimumContentsLength(40);
+    m_nameBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto *list = qobject_cast<QListView *>(m_nameBox->view()))
         list->setUniformItemSizes(true); // long lists open without measuring every name
 
-    m_aceptar = new QPushButton(QStringLiteral("Aceptar"), this);
-    m_aceptar->setObjectName(QStringLiteral("Command1(0)"));
-    m_terminar = new QPushButton(QStringLiteral("Terminar"), this);
-    m_terminar->setObjectName(QStringLiteral("Command1(1)"));
+    m_acceptButton = new QPushButton(QStringLiteral("Aceptar"), this);
+    m_acceptButton->setObjectName(QStringLiteral("Command1(0)"));
+    m_endButton = new QPushButton(QStringLiteral("Terminar"), this);
+    m_endButton->setObjectName(QStringLiteral("Command1(1)"));
     // Enter acts on the focused button only, never on a default one from the name box.
-    m_aceptar->setDefault(false);
+    m_acceptButton->setDefault(false);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(m_aceptar);
-    buttons->addWidget(m_terminar);
+    buttons->addWidget(m_acceptButton);
+    buttons->addWidget(m_endButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_combo);
+    layout->addWidget(m_nameBox);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(m_aceptar, &QPushButton::clicked, this, &Fbuscar::aceptar);
-    connect(m_terminar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_acceptButton, &QPushButton::clicked, this, &Fbuscar::acceptTypedName);
+    connect(m_endButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_combo->installEventFilter(this);
-    m_combo->lineEdit()->installEventFilter(this);
-    m_combo->view()->installEventFilter(this);
+    m_nameBox->installEventFilter(this);
+    m_nameBox->lineEdit()->installEventFilter(this);
+    m_nameBox->view()->installEventFilter(this);
 
-    cargardata(database, table, field);
+    loadNames(database, table, field);
 }
 
 std::optional<QString> Fbuscar::ask(const store::Database &database, const QString &table, const QString &field,
@@ -114,13 +114,13 @@ std::optional<QString> Fbuscar::ask(const store::Database &database, const QStri
     return dialog.chosen();
 }
 
-void Fbuscar::cargardata(const store::Database &database, const QString &table, const QString &field)
+void Fbuscar::loadNames(const store::Database &database, const QString &table, const QString &field)
 {
     const std::optional<QStringList> names = readNames(database, table, field);
     // QStringListModel keeps a long list light; an unreadable statement gives an empty list.
-    m_combo->setModel(new QStringListModel(names.value_or(QStringList()), m_combo));
-    m_combo->setCurrentIndex(-1);
-    m_combo->setEditText(QString());
+    m_nameBox->setModel(new QStringListModel(names.value_or(QStringList()), m_nameBox));
+    m_nameBox->setCurrentIndex(-1);
+    m_nameBox->setEditText(QString());
 }
 
 void Fbuscar::showEvent(QShowEvent *event)
@@ -128,22 +128,22 @@ void Fbuscar::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    m_combo->setFocus(Qt::OtherFocusReason);
+    m_nameBox->setFocus(Qt::OtherFocusReason);
 }
 
-void Fbuscar::aceptar()
+void Fbuscar::acceptTypedName()
 {
-    m_chosen = m_combo->currentText();
+    m_chosen = m_nameBox->currentText();
     accept();
 }
 
 void Fbuscar::takeListChoice()
 {
-    const QModelIndex highlighted = m_combo->view()->currentIndex();
-    if (!m_listChoice || !m_combo->view()->isVisible() || !highlighted.isValid())
+    const QModelIndex highlighted = m_nameBox->view()->currentIndex();
+    if (!m_listChoice || !m_nameBox->view()->isVisible() || !highlighted.isValid())
         return;
-    m_combo->setCurrentIndex(highlighted.row());
-    m_combo->setEditText(highlighted.data(Qt::DisplayRole).toString());
+    m_nameBox->setCurrentIndex(highlighted.row());
+    m_nameBox->setEditText(highlighted.data(Qt::DisplayRole).toString());
 }
 
 bool Fbuscar::eventFilter(QObject *watched, QEvent *event)
@@ -161,16 +161,16 @@ bool Fbuscar::eventFilter(QObject *watched, QEvent *event)
     const int code = characterCode(static_cast<QKeyEvent *>(event));
     if (code == 0) {
         // Arrows, Tab and the like keep their usual effect; moving in the open list makes a choice.
-        if (watched == m_combo->view())
+        if (watched == m_nameBox->view())
             m_listChoice = true;
         return false;
     }
     if (code == kKeyEnter)
         takeListChoice();
     m_listChoice = false; // typing takes over from the list again
-    if (AutoCompleteComboBox(m_combo, code) == kKeyEnter) {
-        m_combo->hidePopup();
-        ui::queueTab(m_combo);
+    if (AutoCompleteComboBox(m_nameBox, code) == kKeyEnter) {
+        m_nameBox->hidePopup();
+        ui::queueTab(m_nameBox);
     }
     return true;
 }

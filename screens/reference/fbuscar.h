@@ -32,7 +32,7 @@ public:
     static std::optional<QString> ask(const store::Database &database, const QString &table, const QString &field,
                                       const QString &caption, QWidget *parent = nullptr);
 
-    QComboBox *combo() const { return m_combo; }
+    QComboBox *combo() const { return m_nameBox; }
     // The name accepted with "Aceptar"; nothing before that or after "Terminar".
     std::optional<QString> chosen() const { return m_chosen; }
 
@@ -41,13 +41,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void cargardata(const store::Database &database, const QString &table, const QString &field);
-    void aceptar();
+    void loadNames(const store::Database &database, const QString &table, const QString &field);
+    void acceptTypedName();
     void takeListChoice();
 
-    QComboBox *m_combo;
-    QPushButton *m_aceptar;
-    QPushButton *m_terminar;
+    QComboBox *m_nameBox;
+    QPushButton *m_acceptButton;
+    QPushButton *m_endButton;
     std::optional<QString> m_chosen;
     bool m_listChoice = false; // the highlight in the open list was moved with the keys
 };

@@ -45,8 +45,8 @@ ReferenceScreen::ReferenceScreen(ui::Session &session, const ReferenceDesign &de
     m_navigator = new RecordNavigator(m_data, QLatin1String(design.navigatorCaption), panel);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(createNavigation(panel));
-    bottom->addWidget(m_grabar);
-    bottom->addWidget(m_cancelar);
+    bottom->addWidget(m_saveButton);
+    bottom->addWidget(m_cancelButton);
     bottom->addStretch();
     panelLayout->addLayout(bottom);
     panelLayout->addWidget(m_navigator);
@@ -141,31 +141,31 @@ QFrame *ReferenceScreen::createNavigation(QWidget *panel)
         layout->addWidget(button);
         return button;
     };
-    QPushButton *primer = add("Primer", "Primer Registro", QStyle::SP_MediaSkipBackward, "|◀");
-    QPushButton *ultimo = add("ultimo", "Ultimo Registro", QStyle::SP_MediaSkipForward, "▶|");
-    QPushButton *antes = add("antes", "Anterior Registro", QStyle::SP_ArrowBack, "◀");
-    QPushButton *siguiente = add("siguiente", "Siguiente Registro", QStyle::SP_ArrowForward, "▶");
-    QPushButton *nuevo = add("nuevo", "Nuevo Registro", QStyle::SP_FileIcon, "Nuevo");
-    QPushButton *modifica = add("modifica", "Edicion Registro", QStyle::SP_FileDialogDetailedView, "Editar");
-    QPushButton *elimina = add("elimina", "Eliminar Registro", QStyle::SP_TrashIcon, "Eliminar");
-    QPushButton *buscar = add("buscar", "Buscar Registro", QStyle::SP_FileDialogContentsView, "Buscar");
-    QPushButton *salir = add("salir", "Salir", QStyle::SP_DialogCloseButton, "Salir");
-    m_grabar = pictureButton(panel, "grabar", QStringLiteral("Guardar Registro"), QStyle::SP_DialogSaveButton,
-                             QStringLiteral("Guardar"));
-    m_cancelar = pictureButton(panel, "cancelar", QStringLiteral("Deshacer"), QStyle::SP_DialogCancelButton,
-                               QStringLiteral("Deshacer"));
+    QPushButton *firstButton = add("Primer", "Primer Registro", QStyle::SP_MediaSkipBackward, "|◀");
+    QPushButton *lastButton = add("ultimo", "Ultimo Registro", QStyle::SP_MediaSkipForward, "▶|");
+    QPushButton *previousButton = add("antes", "Anterior Registro", QStyle::SP_ArrowBack, "◀");
+    QPushButton *nextButton = add("siguiente", "Siguiente Registro", QStyle::SP_ArrowForward, "▶");
+    QPushButton *newButton = add("nuevo", "Nuevo Registro", QStyle::SP_FileIcon, "Nuevo");
+    QPushButton *editButton = add("modifica", "Edicion Registro", QStyle::SP_FileDialogDetailedView, "Editar");
+    QPushButton *deleteButton = add("elimina", "Eliminar Registro", QStyle::SP_TrashIcon, "Eliminar");
+    QPushButton *searchButton = add("buscar", "Buscar Registro", QStyle::SP_FileDialogContentsView, "Buscar");
+    QPushButton *quitButton = add("salir", "Salir", QStyle::SP_DialogCloseButton, "Salir");
+    m_saveButton = pictureButton(panel, "grabar", QStringLiteral("Guardar Registro"), QStyle::SP_DialogSaveButton,
+                                 QStringLiteral("Guardar"));
+    m_cancelButton = pictureButton(panel, "cancelar", QStringLiteral("Deshacer"), QStyle::SP_DialogCancelButton,
+                                   QStringLiteral("Deshacer"));
 
-    connect(primer, &QPushButton::clicked, this, [this] { m_data->moveFirst(); });
-    connect(ultimo, &QPushButton::clicked, this, [this] { m_data->moveLast(); });
-    connect(antes, &QPushButton::clicked, this, [this] { stepBack(*m_data); });
-    connect(siguiente, &QPushButton::clicked, this, [this] { stepForward(*m_data); });
-    connect(nuevo, &QPushButton::clicked, this, &ReferenceScreen::NUEVO_Click);
-    connect(modifica, &QPushButton::clicked, this, &ReferenceScreen::modifica);
-    connect(elimina, &QPushButton::clicked, this, &ReferenceScreen::elimina);
-    connect(buscar, &QPushButton::clicked, this, &ReferenceScreen::buscar);
-    connect(salir, &QPushButton::clicked, this, &ReferenceScreen::salir);
-    connect(m_grabar, &QPushButton::clicked, this, &ReferenceScreen::grabar);
-    connect(m_cancelar, &QPushButton::clicked, this, &ReferenceScreen::cancelar);
+    connect(firstButton, &QPushButton::clicked, this, [this] { m_data->moveFirst(); });
+    connect(lastButton, &QPushButton::clicked, this, [this] { m_data->moveLast(); });
+    connect(previousButton, &QPushButton::clicked, this, [this] { stepBack(*m_data); });
+    connect(nextButton, &QPushButton::clicked, this, [this] { stepForward(*m_data); });
+    connect(newButton, &QPushButton::clicked, this, &ReferenceScreen::startNewRecord);
+    connect(editButton, &QPushButton::clicked, this, &ReferenceScreen::startEditing);
+    connect(deleteButton, &QPushButton::clicked, this, &ReferenceScreen::deleteRecord);
+    connect(searchButton, &QPushButton::clicked, this, &ReferenceScreen::search);
+    connect(quitButton, &QPushButton::clicked, this, &ReferenceScreen::leave);
+    connect(m_saveButton, &QPushButton::clicked, this, &ReferenceScreen::save);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ReferenceScreen::cancelEntry);
     return m_navigation;
 }
 
@@ -199,13 +199,13 @@ void ReferenceScreen::setEntering(bool on)
         editorOf(f)->setVisible(on);
     }
     m_navigation->setVisible(!on);
-    m_grabar->setVisible(on);
-    m_cancelar->setVisible(on);
+    m_saveButton->setVisible(on);
+    m_cancelButton->setVisible(on);
     // A save always edits the record that the entry started on.
     m_navigator->setEnabled(!on);
 }
 
-void ReferenceScreen::NUEVO_Click()
+void ReferenceScreen::startNewRecord()
 {
     m_mode = EntryMode::New;
     for (const ReferenceField &f : m_design.fields) {
@@ -222,7 +222,7 @@ void ReferenceScreen::NUEVO_Click()
 
 void ReferenceScreen::serveRequest(const ui::ReferenceRequest &request, ui::IssueHandBack &receiver)
 {
-    NUEVO_Click();
+    startNewRecord();
     for (const ReferenceField &f : m_design.fields) {
         if (f.maxLength != 0 && request.keyField == QLatin1String(f.field))
             m_edit[f.box]->setText(request.key);
@@ -231,7 +231,7 @@ void ReferenceScreen::serveRequest(const ui::ReferenceRequest &request, ui::Issu
     m_issueAlive = dynamic_cast<QObject *>(&receiver);
 }
 
-void ReferenceScreen::modifica()
+void ReferenceScreen::startEditing()
 {
     if (m_data->isEmpty())
         return;
@@ -246,7 +246,7 @@ void ReferenceScreen::modifica()
     m_edit[0]->setFocus(Qt::OtherFocusReason);
 }
 
-void ReferenceScreen::elimina()
+void ReferenceScreen::deleteRecord()
 {
     if (m_data->isEmpty())
         return;
@@ -261,7 +261,7 @@ std::optional<QString> ReferenceScreen::askByLookup(const QString &field, const 
     return Fbuscar::ask(m_session.database, QLatin1String(m_design.table), field, caption, this);
 }
 
-void ReferenceScreen::buscar()
+void ReferenceScreen::search()
 {
     const std::optional<QString> value = askSearchValue();
     if (!value)
@@ -287,7 +287,7 @@ QVariant ReferenceScreen::storedValue(const ReferenceField &, const QString &tex
     return text;
 }
 
-void ReferenceScreen::grabar()
+void ReferenceScreen::save()
 {
     if (m_swallowSave) {
         // The click that took the focus from a refused key only ends the refusal.
@@ -329,14 +329,14 @@ bool ReferenceScreen::showRecord(const QString &key)
     return m_data->findFirst(QLatin1String(m_design.keyField), key);
 }
 
-void ReferenceScreen::cancelar()
+void ReferenceScreen::cancelEntry()
 {
     setEntering(false);
     if (isServingIssue())
         finishServingIssue(false, true);
 }
 
-void ReferenceScreen::salir()
+void ReferenceScreen::leave()
 {
     closeThis();
 }
@@ -377,7 +377,7 @@ void ReferenceScreen::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void ReferenceScreen::keyTest()
+void ReferenceScreen::rejectTakenKey()
 {
     m_swallowSave = false;
     if (!m_entering || m_mode != EntryMode::New)
@@ -388,12 +388,12 @@ void ReferenceScreen::keyTest()
         // Whether the key is taken is unknown while the store cannot be read (it has said why): the entry
         // stays, and the key is checked again when the box is left again.
         if (m_data->readFailed()) {
-            m_swallowSave = QApplication::focusWidget() == m_grabar;
+            m_swallowSave = QApplication::focusWidget() == m_saveButton;
             key->setFocus(Qt::OtherFocusReason);
         }
         return;
     }
-    m_swallowSave = QApplication::focusWidget() == m_grabar;
+    m_swallowSave = QApplication::focusWidget() == m_saveButton;
     m_session.prompter->message(this, QLatin1String(m_design.keyLabel) + typed + QStringLiteral("  Ya Existe "),
                                 ui::MessageIcon::Information);
     key->clear();
@@ -406,7 +406,7 @@ bool ReferenceScreen::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // A message box or a list taking the focus is no leaving of the box.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            keyTest();
+            rejectTakenKey();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -62,7 +62,7 @@ public:
     ReferenceScreen(ui::Session &session, const ReferenceDesign &design, QWidget *parent = nullptr);
 
     // Puts the screen into entry of a new record (the action of its "nuevo" button).
-    void NUEVO_Click();
+    void startNewRecord();
     // Entry of a new record for the issue screen, with the key it did not find in the editing box of the
     // request's key field. The record saved, or the cancel, is handed back to receiver, and only to it.
     void serveRequest(const ui::ReferenceRequest &request, ui::IssueHandBack &receiver) override;
@@ -109,13 +109,13 @@ private:
     void load();
     void setEntering(bool on);
 
-    void modifica();
-    void elimina();
-    void buscar();
-    void grabar();
-    void cancelar();
-    void salir();
-    void keyTest();
+    void startEditing();
+    void deleteRecord();
+    void search();
+    void save();
+    void cancelEntry();
+    void leave();
+    void rejectTakenKey();
     // Hands the result to the issue screen, closes this one unless it is closing already, ends the service.
     void finishServingIssue(bool saved, bool closeThis);
     void closeThis();
@@ -130,8 +130,8 @@ private:
     QVector<ui::MaskedDateEdit *> m_dateBoxes; // by box, for the date fields
     QWidget *editorOf(const ReferenceField &field) const;
     QFrame *m_navigation = nullptr;
-    QPushButton *m_grabar = nullptr;
-    QPushButton *m_cancelar = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
     RecordNavigator *m_navigator = nullptr;
     QPixmap m_background;
     EntryMode m_mode = EntryMode::New;

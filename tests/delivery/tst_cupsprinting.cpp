@@ -121,7 +121,7 @@ private slots:
                 QVERIFY2(m_server->removeQueue(printer), qPrintable(m_server->error()));
         }));
 
-        QCOMPARE(runs.imprima(test::samplePage()), accepted);
+        QCOMPARE(runs.printReprint(test::samplePage()), accepted);
 
         const QStringList shown = folder.prompter.texts();
         checkOutcome(shown, accepted, printer);

@@ -94,7 +94,7 @@ private slots:
         m_folder.reset();
     }
 
-    void imprimir2WritesTheExtractPdfAndGivesTheDeviceBack()
+    void printIssuePageWritesTheExtractPdfAndGivesTheDeviceBack()
     {
         setUpFolder();
         DrawingRuns runs(session());
@@ -102,7 +102,7 @@ private slots:
         page.destino_ct = longDescription();
         QString route;
 
-        QVERIFY(runs.imprimir2(page, &route));
+        QVERIFY(runs.printIssuePage(page, &route));
 
         const QString pdf = document::PdfPrinter::filePath(session().ruta, page.nzolb);
         QCOMPARE(pdf, m_folder->file(QStringLiteral("pdf/568000123202401230007.pdf")));
@@ -116,12 +116,12 @@ private slots:
         QCOMPARE(route, QString(139, u'A') + QStringLiteral(" \r\nB"));
     }
 
-    void imprimir2PrefersAnInstalledPdfPrinter()
+    void printIssuePagePrefersAnInstalledPdfPrinter()
     {
         const QString receiver = document::kPdfPrinterName;
         setUpFolder({ "HP", receiver }, "HP");
         DrawingRuns runs(session());
-        QVERIFY(runs.imprimir2(test::samplePage()));
+        QVERIFY(runs.printIssuePage(test::samplePage()));
         QCOMPARE(m_fakes->documents(receiver), 1);
         QCOMPARE(m_fakes->images(receiver, "logo.jpg").size(), 1);
         QCOMPARE(m_fakes->documents("HP"), 0);
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(!QDir(m_folder->file("pdf")).exists());
     }
 
-    void imprimir2FailureIsReportedAndGivesTheDeviceBack()
+    void printIssuePageFailureIsReportedAndGivesTheDeviceBack()
     {
         setUpFolder();
         QVERIFY(QFile::remove(m_folder->file(QStringLiteral("firma.jpg"))));
@@ -137,7 +137,7 @@ private slots:
         document::datos_extracto page = test::samplePage();
         QString route;
 
-        QVERIFY(!runs.imprimir2(page, &route));
+        QVERIFY(!runs.printIssuePage(page, &route));
 
         QCOMPARE(m_folder->prompter.texts(), QStringList { QStringLiteral("Impresion Cancelada") });
         QCOMPARE(m_printers->currentName(), QStringLiteral("HP"));
@@ -147,21 +147,21 @@ private slots:
         QVERIFY(pdf.entryList(QDir::Files).isEmpty());
     }
 
-    void imprimaPrintsEachCopyOnTheChosenPrinter_data()
+    void printReprintPrintsEachCopyOnTheChosenPrinter_data()
     {
         QTest::addColumn<QString>("copies");
         QTest::addColumn<int>("documents");
         QTest::newRow("3 copies") << "3" << 3;
         QTest::newRow("0 copies") << "0" << 0;
     }
-    void imprimaPrintsEachCopyOnTheChosenPrinter()
+    void printReprintPrintsEachCopyOnTheChosenPrinter()
     {
         QFETCH(QString, copies);
         QFETCH(int, documents);
         setUpFolder();
         DrawingRuns runs(session(), nullptr, printDialogAnswer(Answer::Print, copies, "EPSON"));
 
-        QVERIFY(runs.imprima(test::samplePage()));
+        QVERIFY(runs.printReprint(test::samplePage()));
 
         QCOMPARE(m_fakes->documents("EPSON"), documents);
         QCOMPARE(m_fakes->documents("HP"), 0);
@@ -177,51 +177,51 @@ private slots:
         }
     }
 
-    void imprimaDrawsLogosOnlyWhenChosen_data()
+    void printReprintDrawsLogosOnlyWhenChosen_data()
     {
         QTest::addColumn<int>("logos");
         QTest::newRow("IMPRIMIR LOGOS ticked") << 1;
         QTest::newRow("not ticked") << 0;
     }
-    void imprimaDrawsLogosOnlyWhenChosen()
+    void printReprintDrawsLogosOnlyWhenChosen()
     {
         QFETCH(int, logos);
         setUpFolder();
         DrawingRuns runs(session(), nullptr, printDialogAnswer(Answer::Print));
         document::datos_extracto page = test::samplePage();
         page.logos = logos == 1;
-        QVERIFY(runs.imprima(page));
+        QVERIFY(runs.printReprint(page));
         QCOMPARE(m_fakes->documents("HP"), 1);
         for (const char *logo : { "logovigilado.jpg", "logo.jpg", "logomin.jpg" })
             QCOMPARE(m_fakes->images("HP", logo).size(), logos);
         QCOMPARE(m_fakes->images("HP", "QR.jpg").size(), 2);
     }
 
-    void imprimaCancelledPrintsNothingAndSaysNothing_data()
+    void printReprintCancelledPrintsNothingAndSaysNothing_data()
     {
         QTest::addColumn<int>("answer");
         QTest::newRow("Cancelar") << int(Answer::Cancel);
         QTest::newRow("close box") << int(Answer::CloseBox);
     }
-    void imprimaCancelledPrintsNothingAndSaysNothing()
+    void printReprintCancelledPrintsNothingAndSaysNothing()
     {
         QFETCH(int, answer);
         setUpFolder();
         DrawingRuns runs(session(), nullptr, printDialogAnswer(Answer(answer), "4", "EPSON"));
-        QVERIFY(!runs.imprima(test::samplePage())); // logos ticked: still nothing printed
+        QVERIFY(!runs.printReprint(test::samplePage())); // logos ticked: still nothing printed
         QCOMPARE(m_fakes->opened("HP") + m_fakes->opened("EPSON"), 0);
         QCOMPARE(m_folder->prompter.count(), 0);
         QCOMPARE(m_printers->currentName(), QStringLiteral("HP"));
     }
 
-    void imprimaBreaksTheScreensDescriptionOnlyInTheFirstCopy()
+    void printReprintBreaksTheScreensDescriptionOnlyInTheFirstCopy()
     {
         setUpFolder();
         DrawingRuns runs(session(), nullptr, printDialogAnswer(Answer::Print, "2"));
         document::datos_extracto page = test::samplePage();
         page.destino_ct = longDescription();
         QString route;
-        QVERIFY(runs.imprima(page, &route));
+        QVERIFY(runs.printReprint(page, &route));
         QCOMPARE(route, QString(139, u'A') + QStringLiteral(" \r\nB"));
         QCOMPARE(m_fakes->documents("HP"), 2);
         // The page wraps by width: both copies print the same lines, the screen's break or not.
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(copies[0].join(QString()).remove(QLatin1Char(' ')), QString(139, u'A') + QLatin1Char('B'));
     }
 
-    void imprimaStopsOnAMissingPicture_data()
+    void printReprintStopsOnAMissingPicture_data()
     {
         QTest::addColumn<QString>("missing");
         QTest::addColumn<bool>("logos");
@@ -244,7 +244,7 @@ private slots:
         QTest::newRow("logo, logos not ticked") << "logo.jpg" << false << true;
         QTest::newRow("logo, logos ticked") << "logo.jpg" << true << false;
     }
-    void imprimaStopsOnAMissingPicture()
+    void printReprintStopsOnAMissingPicture()
     {
         QFETCH(QString, missing);
         QFETCH(bool, logos);
@@ -255,7 +255,7 @@ private slots:
         document::datos_extracto page = test::samplePage();
         page.logos = logos;
 
-        QCOMPARE(runs.imprima(page), printed);
+        QCOMPARE(runs.printReprint(page), printed);
 
         QCOMPARE(m_fakes->documents("HP"), printed ? 2 : 0);
         QCOMPARE(m_folder->prompter.texts(),
@@ -279,7 +279,7 @@ private slots:
         document::datos_extracto page = test::samplePage();
         page.destino_ct = QStringLiteral("PALABRA ").repeated(400);
 
-        QVERIFY(reprint ? !runs.imprima(page) : !runs.imprimir2(page));
+        QVERIFY(reprint ? !runs.printReprint(page) : !runs.printIssuePage(page));
 
         QCOMPARE(m_folder->prompter.texts(),
                  QStringList { QStringLiteral("El RECORRIDO es demasiado largo para la hoja: acórtelo. No se imprimió "
@@ -293,13 +293,13 @@ private slots:
         setUpFolder();
         document::datos_extracto page = test::samplePage();
         DrawingRuns issue(session());
-        QVERIFY(issue.imprimir2(page));
+        QVERIFY(issue.printIssuePage(page));
         const QString issued = document::PdfPrinter::filePath(session().ruta, page.nzolb);
         const QByteArray issuedBytes = [&] { QFile f(issued); f.open(QIODevice::ReadOnly); return f.readAll(); }();
 
         DrawingRuns reprint(session(), nullptr, printDialogAnswer(Answer::Print, "1", document::kPdfPrinterName));
         page.fecha_final = QDate(2030, 1, 1); // changed on the viewer, never stored
-        QVERIFY(reprint.imprima(page));
+        QVERIFY(reprint.printReprint(page));
 
         QVERIFY(QFile::exists(document::PdfPrinter::filePath(session().ruta, DrawingRuns::reprintPdfName(page.nzolb))));
         QFile f(issued);

@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(desk.prompter().count(), 0);
     }
 
-    void viewerCanFillTheGridAndCallEncabezado()
+    void viewerCanFillTheGridAndWriteTheDriversHeader()
     {
         IssueDesk desk;
         screens::Expedicion *screen = desk.open();
@@ -381,7 +381,7 @@ private slots:
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 4; ++c)
                 grid->setItem(r, c, new QTableWidgetItem(QStringLiteral("%1.%2").arg(r).arg(c)));
-        screen->encabezado();
+        screen->writeDriversHeader();
         QCOMPARE(screen->grid()->driverCount(), 2);
         QCOMPARE(screen->grid()->driver(2).licencia, QStringLiteral("2.2"));
         QCOMPARE(screen->grid()->cell(0, 3), QStringLiteral("VIGENCIA"));
