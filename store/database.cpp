@@ -333,27 +333,16 @@ OpenResult openOrCreate(const QString &ruta, const QString &connectionName, bool
                        QStringLiteral("No se pudo leer la versión de la base de datos %1:\n%2").arg(shownPath, detail),
                        connectionName);
     }
-    if (*version < kSchemaVersion) {
-        QString error;
-        if (!upgradeSchema(db, &error)) {
-            db = QSqlDatabase();
-            return failure(OpenStatus::Failed,
-                           QStringLiteral("No se pudo actualizar la base de datos %1 a la versión actual del programa; "
-                                          "el archivo quedó como estaba:\n%2")
-                               .arg(shownPath, error),
-                           connectionName);
-        }
-    }
-    if (!readOnly) {
-        QString error;
-        if (!ensureVehiclePaperColumns(db, &error)) {
-            db = QSqlDatabase();
-            return failure(OpenStatus::Failed,
-                           QStringLiteral("No se pudo actualizar la base de datos %1 a la versión actual del programa; "
-                                          "el archivo quedó como estaba:\n%2")
-                               .arg(shownPath, error),
-                           connectionName);
-        }
+    QString upgradeError;
+    const bool upgraded = (*version >= kSchemaVersion || upgradeSchema(db, &upgradeError))
+        && (readOnly || ensureVehiclePaperColumns(db, &upgradeError));
+    if (!upgraded) {
+        db = QSqlDatabase();
+        return failure(OpenStatus::Failed,
+                       QStringLiteral("No se pudo actualizar la base de datos %1 a la versión actual del programa; "
+                                      "el archivo quedó como estaba:\n%2")
+                           .arg(shownPath, upgradeError),
+                       connectionName);
     }
     tuneForReading(db);
     if (!readOnly && (!ensurePendingDocumentsTable(db) || !ensureActLogTable(db))) {
