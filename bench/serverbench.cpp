@@ -124,7 +124,7 @@ int saveAsOneComputer(const QStringList &arguments)
             const auto outcome
                 = saver.storeNew(extract(QStringLiteral("208003414202400120") + consecutivo), *counter, consecutivo);
             done = outcome == issue::ExtractStore::Outcome::Saved;
-            if (outcome == issue::ExtractStore::Outcome::Failed) {
+            if (outcome == issue::ExtractStore::Outcome::Failed || outcome == issue::ExtractStore::Outcome::CommitUnanswered) {
                 why = saver.message();
                 break;
             }

@@ -3,6 +3,7 @@
 #include "issue/numbering.h"
 #include "store/database.h"
 
+#include <QSqlError>
 #include <QString>
 
 #include <optional>
@@ -17,7 +18,7 @@ struct Company {
 };
 
 // Read once for each extract made, so the number and the page name the same company. Nothing when the
-// table holds no row or cannot be read.
-std::optional<Company> readCompany(const store::Database &database);
+// table holds no row or cannot be read; then *error tells which (valid when the read failed).
+std::optional<Company> readCompany(const store::Database &database, QSqlError *error = nullptr);
 
 } // namespace zolb::issue

@@ -6,9 +6,14 @@
 #include "issue/documentmaker.h"
 #include "issue/extractstore.h"
 #include "issue/numbering.h"
+#include "issue/tripcheck.h"
+#include "store/dialect.h"
 #include "store/pendingdocuments.h"
+#include "store/reconnect.h"
 
 #include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <variant>
 
@@ -79,6 +84,58 @@ std::variant<ExtractNumberParts, IssueResult> settleNewNumber(const ExtractStore
     return parts;
 }
 
+// A read of the store that failed, as the operator reads it: the server named when it cannot be
+// reached, the engine's words otherwise.
+QString readFailure(const store::Database &database, const QSqlError &error, const QString &action)
+{
+    const QString lost = store::lostServerMessage(database.connection(), error, action);
+    if (!lost.isEmpty())
+        return lost + kNothingStored;
+    return QStringLiteral("No se pudo %1: %2%3").arg(action, error.text().trimmed(), kNothingStored);
+}
+
+// The chosen vehicle's papers as stored, the vehicle found by its plate as the issue screen's lookup
+// finds it; none for a plate no vehicle has. Nothing when the read failed, with *error.
+std::optional<QList<reference::PaperDate>> readVehiclePapers(const store::Database &database, const QString &placa,
+                                                             QSqlError *error)
+{
+    QList<reference::PaperDate> papers;
+    const bool read = store::readRetrying(database, [&](QSqlError *failure) {
+        papers.clear();
+        const QSqlDatabase db = database.connection();
+        // A store opened read-only before it was upgraded may lack some of the papers' columns.
+        const QSqlRecord columns = db.record(QStringLiteral("vehiculos"));
+        QStringList kept;
+        QList<reference::Paper> keptPapers;
+        for (const reference::VehiclePaper &p : reference::vehiclePapers()) {
+            if (columns.indexOf(QLatin1String(p.column)) >= 0) {
+                kept << QLatin1String(p.column);
+                keptPapers << p.paper;
+            }
+        }
+        if (kept.isEmpty())
+            return true;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT %1 FROM vehiculos WHERE %2 LIMIT 1")
+                          .arg(kept.join(QLatin1Char(',')),
+                               store::equalsCondition(QStringLiteral("vehiculos"), QStringLiteral("placa"))));
+        query.addBindValue(placa);
+        if (!query.exec()) {
+            *failure = query.lastError();
+            return false;
+        }
+        if (query.next()) {
+            for (int i = 0; i < kept.size(); ++i)
+                papers.append({ keptPapers.at(i), query.value(i).toString().trimmed() });
+        }
+        return true;
+    }, error);
+    if (!read)
+        return std::nullopt;
+    return papers;
+}
+
 } // namespace
 
 ExtractIssuer::ExtractIssuer(store::Database database, QString ruta, document::SignerCache &signers, IssueSteps &steps)
@@ -118,7 +175,15 @@ IssueResult ExtractIssuer::issue(const IssueForm &form, const HandedExtract *han
                                              : problem + kNothingStored);
     }
     // Read once: the number and the page name the same company.
-    const std::optional<Company> company = readCompany(m_database);
+    std::optional<Company> company;
+    QSqlError companyError;
+    store::readRetrying(m_database, [&](QSqlError *error) {
+        company = readCompany(m_database, error);
+        return !error->isValid();
+    }, &companyError);
+    // A company that could not be read is not missing.
+    if (companyError.isValid())
+        return refused(readFailure(m_database, companyError, QStringLiteral("leer la información de la empresa")));
     if (!company)
         return refused(QStringLiteral("Debe Registrar Informacion de la Empresa"));
 
@@ -128,16 +193,50 @@ IssueResult ExtractIssuer::issue(const IssueForm &form, const HandedExtract *han
                                       "no pueden coincidir. Genere un extracto nuevo con sus datos. No se guardó nada.")
                            .arg(modifiedNumber.trimmed()));
 
+    // The papers of the vehicle and of the drivers against the trip's dates, before anything is made: a
+    // setting that cannot be read is never guessed, since it decides whether the issue may go on.
+    const base::WatchSettings watch = base::WatchSettings::load(m_ruta);
+    if (!watch.onIssueProblem.isEmpty() || !watch.daysProblem.isEmpty())
+        return refused((watch.onIssueProblem.isEmpty() ? watch.daysProblem : watch.onIssueProblem) + kNothingStored);
+    TripPapers trip;
+    trip.placa = form.values.placa.trimmed();
+    QSqlError papersError;
+    const std::optional<QList<reference::PaperDate>> vehiclePapers =
+        readVehiclePapers(m_database, form.values.placa, &papersError);
+    if (!vehiclePapers)
+        return refused(readFailure(m_database, papersError, QStringLiteral("leer los documentos del vehículo")));
+    trip.vehicle = *vehiclePapers;
+    for (const store::DriverGroup &driver : form.conductores) {
+        if (!driver.isEmpty())
+            trip.drivers.append({ driver.cedula.trimmed(), driver.nombre.trimmed(), driver.vigencia.trimmed() });
+    }
+    const TripCheck tripCheck = checkTrip(trip, form.values.fecha_inicial, form.values.fecha_final, watch.onIssue);
+    if (tripCheck.blocks)
+        return refused(tripCheck.message());
+    // Declining stores nothing and needs no further message.
+    if (!tripCheck.clean() && !m_steps.confirm(tripCheck.message()))
+        return refused(QString());
+    const QString warningNote = tripCheck.clean() ? QString() : tripCheck.actNote();
+
     ExtractStore extracts(m_database);
     for (int attempt = 0; attempt < ExtractStore::kNumberAttempts; ++attempt) {
         QString number = modifiedNumber.trimmed();
         std::optional<QString> counter;
         QString consecutive;
         if (!modifying) {
-            counter = extracts.readCounter();
-            if (!counter)
-                return refused(QStringLiteral("No se pudo leer el consecutivo de los extractos: no se guardó el extracto. "
-                                              "Intente de nuevo; si se repite, revise la base de datos."));
+            QSqlError counterError;
+            store::readRetrying(m_database, [&](QSqlError *error) {
+                counter = extracts.readCounter(error);
+                return counter.has_value();
+            }, &counterError);
+            if (!counter) {
+                const QString lost =
+                    store::lostServerMessage(m_database.connection(), counterError, QStringLiteral("leer el consecutivo"));
+                return refused(!lost.isEmpty() ? lost + kExtractNotStored
+                                               : QStringLiteral("No se pudo leer el consecutivo de los extractos: no se "
+                                                                "guardó el extracto. Intente de nuevo; si se repite, "
+                                                                "revise la base de datos."));
+            }
             const std::variant<ExtractNumberParts, IssueResult> settled =
                 settleNewNumber(extracts, *counter, company->ids, form);
             if (const IssueResult *refusal = std::get_if<IssueResult>(&settled))
@@ -163,6 +262,7 @@ IssueResult ExtractIssuer::issue(const IssueForm &form, const HandedExtract *han
             return maker.complete() ? QString() : maker.message() + kExtractNotStored;
         };
         extracts.clearMarksWithNextWrite(m_placedDocuments);
+        extracts.noteWarningWithNextWrite(warningNote);
         const ExtractStore::Outcome stored = modifying
             ? extracts.storeModification(number, record, maker.document().sha256(), gate)
             : extracts.storeNew(record, *counter, consecutive, maker.document().sha256(), gate);
@@ -174,6 +274,19 @@ IssueResult ExtractIssuer::issue(const IssueForm &form, const HandedExtract *han
         case ExtractStore::Outcome::Failed:
             // The document is read back before the commit, so a document found wanting there is the cause.
             return refused(maker.complete() ? extracts.message() : maker.message() + kExtractNotStored);
+        case ExtractStore::Outcome::CommitUnanswered: {
+            // The server is asked, on a connection made again, before the operator is told anything: a save
+            // it stored is the operator's saved extract, whose document takes its place as usual.
+            const store::CommitCheck check =
+                store::checkCommitted(m_database, modifying ? store::ActKind::Modification : store::ActKind::Issue,
+                                      number, maker.document().sha256());
+            if (check.committed == store::Committed::No)
+                return refused(extracts.message() + QStringLiteral("\nNo se guardó el extracto: pulse GRABAR de nuevo."));
+            if (check.committed == store::Committed::Unknown)
+                return refused(check.message);
+            store::writeHeadFile(m_database.connection());
+            break;
+        }
         }
         m_placedDocuments.clear();
 

@@ -27,6 +27,9 @@ public:
     virtual std::optional<QString> certificatePassword(const QString &certificateFile) = 0;
     // The QR code of the settled number was made and read back ("Generado" on the screen).
     virtual void codeMade() = 0;
+    // A Yes/No question asked before anything is stored (papers that do not cover the trip); true
+    // for Yes, when the issue goes on.
+    virtual bool confirm(const QString &question) = 0;
     // How an outside QR program is waited for; none: without an event loop.
     virtual document::ProgramWait *programWait() { return nullptr; }
 };
@@ -39,7 +42,8 @@ struct IssueResult {
     enum class Outcome { Saved, Refused, StoredWithoutDocument };
     Outcome outcome = Outcome::Refused;
     QString number;  // the settled number, once stored
-    QString message; // Refused, StoredWithoutDocument: the operator's message, in Spanish
+    QString message; // Refused, StoredWithoutDocument: the operator's message, in Spanish; empty when the
+                     // operator declined to go on
     QString box;     // Refused for missing data: the control name to take the operator to ("Text1(2)")
     // Saved: the page as drawn with its QR code, for a copy on an installed "PRINTER PDF"; and the
     // route with the line break the page gave it.

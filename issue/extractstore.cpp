@@ -3,6 +3,7 @@
 #include "store/actlog.h"
 #include "store/dialect.h"
 #include "store/pendingdocuments.h"
+#include "store/reconnect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,12 +44,27 @@ ExtractStore::Outcome ExtractStore::fail(const QString &what, const QSqlError &e
     return fail(what, error.text());
 }
 
-std::optional<QString> ExtractStore::readCounter() const
+ExtractStore::Outcome ExtractStore::commitFailed(const QSqlError &error)
+{
+    QSqlDatabase db = m_database.connection();
+    // Lost with the answer, the COMMIT may have reached the server: nothing is said of it until it is asked.
+    if (store::serverLost(db, error)) {
+        m_message = store::lostServerMessage(db, error, QStringLiteral("confirmar la escritura del extracto"));
+        return Outcome::CommitUnanswered;
+    }
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    return fail(QStringLiteral("la base de datos no confirmó la escritura"), error);
+}
+
+std::optional<QString> ExtractStore::readCounter(QSqlError *error) const
 {
     const QSqlDatabase db = m_database.connection();
     QSqlQuery query(db);
-    if (!query.exec(store::counterReadStatement(db)))
+    if (!query.exec(store::counterReadStatement(db))) {
+        if (error)
+            *error = query.lastError();
         return std::nullopt;
+    }
     // A counter table without its row reads as a fresh one, as the issue screen shows it.
     if (!query.next())
         return QStringLiteral("0000");
@@ -95,7 +111,8 @@ ExtractStore::Outcome ExtractStore::storeNew(const store::ExtractRecord &record,
         rollback();
         return fail(QStringLiteral("no se pudo anotar el documento pendiente"), error.text());
     }
-    if (!store::appendAct(db, store::ActKind::Issue, record.nzolb, QString(), documentSha256, &error)) {
+    if (!store::appendAct(db, store::ActKind::Issue, record.nzolb, store::withWarningNote(QString(), m_warningNote),
+                          documentSha256, &error)) {
         rollback();
         return fail(QStringLiteral("no se pudo anotar la expedición en el registro de actos"), error.text());
     }
@@ -120,11 +137,8 @@ ExtractStore::Outcome ExtractStore::storeNew(const store::ExtractRecord &record,
         m_message = refused;
         return Outcome::Failed;
     }
-    if (!query.exec(QStringLiteral("COMMIT"))) {
-        const QSqlError detail = query.lastError();
-        rollback();
-        return fail(QStringLiteral("la base de datos no confirmó la escritura"), detail);
-    }
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return commitFailed(query.lastError());
     store::writeHeadFile(db);
     return Outcome::Saved;
 }
@@ -149,7 +163,8 @@ ExtractStore::Outcome ExtractStore::storeModification(const QString &nzolb, cons
     if (!before || !store::rewriteExtract(m_database, nzolb, record, &error)
         || !store::clearDocumentsPending(db, m_placedDocuments, &error)
         || !store::markDocumentPending(db, nzolb, &error)
-        || !store::appendAct(db, store::ActKind::Modification, nzolb, changes, documentSha256, &error)) {
+        || !store::appendAct(db, store::ActKind::Modification, nzolb, store::withWarningNote(changes, m_warningNote),
+                            documentSha256, &error)) {
         query.exec(QStringLiteral("ROLLBACK"));
         return fail(QStringLiteral("no se pudo reescribir el extracto %1").arg(nzolb), error.text());
     }
@@ -158,11 +173,8 @@ ExtractStore::Outcome ExtractStore::storeModification(const QString &nzolb, cons
         m_message = refused;
         return Outcome::Failed;
     }
-    if (!query.exec(QStringLiteral("COMMIT"))) {
-        const QSqlError detail = query.lastError();
-        query.exec(QStringLiteral("ROLLBACK"));
-        return fail(QStringLiteral("la base de datos no confirmó la escritura"), detail);
-    }
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return commitFailed(query.lastError());
     store::writeHeadFile(db);
     return Outcome::Saved;
 }

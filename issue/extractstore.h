@@ -21,6 +21,9 @@ public:
         Saved,
         NumberTaken, // another program on the same file stored this number or moved the counter meanwhile
         Failed,      // the store refused; message() says why
+        // The connection to the server was lost with the COMMIT's answer: the write may be stored or
+        // not, which store::checkCommitted() tells; message() names the server.
+        CommitUnanswered,
     };
 
     // Other computers may store extracts in the same store; each lost race means one of them saved,
@@ -30,8 +33,8 @@ public:
     explicit ExtractStore(store::Database database);
 
     // The counter as stored ("0000" on a fresh database or a counter table without its row), or
-    // nothing when it cannot be read.
-    std::optional<QString> readCounter() const;
+    // nothing when it cannot be read, with the failure in *error.
+    std::optional<QString> readCounter(QSqlError *error = nullptr) const;
     // True when an extract with that number is stored.
     bool isNumberTaken(const QString &nzolb) const;
 
@@ -55,6 +58,8 @@ public:
     // transaction, which spares the operator a commit of their own. A mark left behind by a program
     // that stopped first is cleared at the next start, once the document in place is found whole.
     void clearMarksWithNextWrite(const QStringList &placedDocuments) { m_placedDocuments = placedDocuments; }
+    // A warning the operator confirmed for the next write, noted in its act.
+    void noteWarningWithNextWrite(const QString &note) { m_warningNote = note; }
 
     // The reason of the last failure, in Spanish.
     QString message() const { return m_message; }
@@ -62,10 +67,12 @@ public:
 private:
     Outcome fail(const QString &what, const QString &detail);
     Outcome fail(const QString &what, const QSqlError &error);
+    Outcome commitFailed(const QSqlError &error);
 
     store::Database m_database;
     QString m_message;
     QStringList m_placedDocuments;
+    QString m_warningNote;
 };
 
 } // namespace zolb::issue

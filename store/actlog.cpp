@@ -516,6 +516,15 @@ QString publicationDetail(const QString &why)
     return compact(QJsonObject { { QStringLiteral("motivo"), why } });
 }
 
+QString withWarningNote(const QString &detail, const QString &note)
+{
+    if (note.isEmpty())
+        return detail;
+    QJsonObject object = QJsonDocument::fromJson(detail.toUtf8()).object();
+    object.insert(QStringLiteral("aviso"), note);
+    return compact(object);
+}
+
 QString fieldCaption(const QString &column)
 {
     const ExtractColumn *field = extractColumn(column);
@@ -553,6 +562,8 @@ QString describeDetail(const ActEntry &entry)
     }
     if (detail.contains(QStringLiteral("motivo")))
         parts.append(detail.value(QStringLiteral("motivo")).toString());
+    if (detail.contains(QStringLiteral("aviso")))
+        parts.append(detail.value(QStringLiteral("aviso")).toString());
     return parts.join(QStringLiteral("; "));
 }
 

@@ -129,11 +129,14 @@ struct ChainCheck {
 ChainCheck checkActChain(const QSqlDatabase &db);
 
 // The details as stored: the fields a modification changed, the printer and copies of a reprint,
-// the date and count of a date reset, why a document was published again.
+// the date and count of a date reset, why a document was published again, a warning the operator confirmed.
 QString changesDetail(const QList<FieldChange> &changes);
 QString reprintDetail(const QString &printer, int copies);
 QString dateResetDetail(const QDate &date, qint64 extracts);
 QString publicationDetail(const QString &why);
+// An issue or a modification the operator confirmed despite a warning: the detail with the note added
+// ("detail" may be empty).
+QString withWarningNote(const QString &detail, const QString &note);
 
 // A readable line of the detail of an entry, for the viewer: the fields by the captions the
 // issue screen shows them under, dates as the screen shows them, "1 copia" or "N copias".

@@ -57,6 +57,11 @@ std::optional<QString> SaveBlock::certificatePassword(const QString &certificate
         QStringLiteral("FIRMA ELECTRONICA"));
 }
 
+bool SaveBlock::confirm(const QString &question)
+{
+    return m_session.prompter->question(&m_screen, question, ui::MessageIcon::Warning);
+}
+
 void SaveBlock::codeMade()
 {
     m_session.prompter->message(&m_screen, QStringLiteral("Generado"));
@@ -72,7 +77,9 @@ bool SaveBlock::run()
     const issue::IssueResult result =
         m_issuer.issue(readIssueForm(m_screen), m_screen.handedExtract(), m_screen.modifiedNumber());
     if (result.outcome == issue::IssueResult::Outcome::Refused) {
-        m_session.prompter->message(&m_screen, result.message, ui::MessageIcon::Critical);
+        // Empty when the operator declined a question: nothing more to say.
+        if (!result.message.isEmpty())
+            m_session.prompter->message(&m_screen, result.message, ui::MessageIcon::Critical);
         if (QWidget *box = result.box.isEmpty() ? nullptr : m_screen.findChild<QWidget *>(result.box))
             box->setFocus(Qt::OtherFocusReason);
         return false;

@@ -19,8 +19,8 @@ issue::IssueForm readIssueForm(const Expedicion &screen);
 // shows its answer: the operator is taken to what is missing or told why nothing was stored; a saved
 // extract's number goes to the clipboard, "REGISTRO GUARDADO" (or why its document is still to come),
 // a copy to an installed "PRINTER PDF", and the screen is reset for the next extract. It also answers
-// the issuer's steps that need the operator: the certificate's password, "Generado" and the wait for an
-// outside QR program.
+// the issuer's steps that need the operator: the certificate's password, the question on papers that
+// do not cover the trip, "Generado" and the wait for an outside QR program.
 class SaveBlock : public QObject, public issue::IssueSteps
 {
     Q_OBJECT
@@ -34,6 +34,7 @@ public:
 
     std::optional<QString> certificatePassword(const QString &certificateFile) override;
     void codeMade() override;
+    bool confirm(const QString &question) override;
     document::ProgramWait *programWait() override { return &m_wait; }
 
 private:

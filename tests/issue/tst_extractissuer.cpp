@@ -55,12 +55,19 @@ struct ScriptedSteps : issue::IssueSteps {
     std::optional<QString> password;
     int passwordsAsked = 0;
     int codesMade = 0;
+    bool goOn = true;
+    QStringList questions;
     std::optional<QString> certificatePassword(const QString &) override
     {
         ++passwordsAsked;
         return password;
     }
     void codeMade() override { ++codesMade; }
+    bool confirm(const QString &question) override
+    {
+        questions.append(question);
+        return goOn;
+    }
 };
 
 // A program folder with its company, pictures and a publication destination, and the issuer on it.
@@ -225,6 +232,100 @@ private slots:
         if (outcome == int(Outcome::StoredWithoutDocument)) {
             QCOMPARE(result.number, kNumber);
             QCOMPARE(store::pendingDocuments(office.folder.session.database.connection()), QStringList { kNumber });
+        }
+        office.waitIdle();
+    }
+
+    // The papers of the chosen vehicle and of the listed drivers against the trip (5/3/2024 to 4/4/2024),
+    // before anything is stored: a warning the operator confirms goes on and is noted in the act; declined
+    // or blocked, nothing is stored and no counter moves. An unrecorded date never stops an issue, and a
+    // setting that cannot be read is never guessed.
+    void papersThatDoNotCoverTheTrip_data()
+    {
+        QTest::addColumn<QString>("ini");      // "key=value" in [vencimientos], or empty
+        QTest::addColumn<QString>("soat");     // the vehicle's SOAT as stored
+        QTest::addColumn<QString>("licence");  // the driver's licence in the grid
+        QTest::addColumn<bool>("goOn");        // the operator's answer
+        QTest::addColumn<bool>("modify");      // a modification of a stored extract
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("asked");    // how the question begins; empty: none asked
+        QTest::addColumn<QString>("message");  // what the refusal holds
+        QTest::addColumn<QString>("note");     // what the act's detail shows
+
+        const QString lapses = QStringLiteral("DOCUMENTOS QUE NO CUBREN EL VIAJE:\nVEHICULO ABC123: SOAT vence el "
+                                              "20/03/2024, durante el viaje\n");
+        const QString noted = QStringLiteral("expedido con documentos que no cubren el viaje, confirmado por el "
+                                             "operador: VEHICULO ABC123 SOAT 20/03/2024");
+        const QString valid = QStringLiteral("31/12/2030");
+        QTest::newRow("warned by default, answered yes")
+            << "" << "20/03/2024" << valid << true << false << int(Outcome::Saved) << lapses << "" << noted;
+        QTest::newRow("advertir, answered no")
+            << "al_expedir=advertir" << "20/03/2024" << valid << false << false << int(Outcome::Refused) << lapses
+            << "" << "";
+        QTest::newRow("modification, answered yes")
+            << "al_expedir=advertir" << "20/03/2024" << valid << true << true << int(Outcome::Saved) << lapses << ""
+            << "sin cambios en los datos; " + noted;
+        QTest::newRow("bloquear") << "al_expedir=bloquear" << "20/03/2024" << valid << true << false
+                                  << int(Outcome::Refused) << "" << lapses + "\nNo se guardó el extracto." << "";
+        QTest::newRow("driver's licence lapsed before the trip, bloquear")
+            << "al_expedir=BLOQUEAR" << "01/01/2030" << "28/02/2024" << true << false << int(Outcome::Refused) << ""
+            << "CONDUCTOR 80000001 LUIS DIAZ: LICENCIA DE CONDUCCION venció el 28/02/2024" << "";
+        QTest::newRow("unrecorded dates, bloquear")
+            << "al_expedir=bloquear" << "" << valid << true << false << int(Outcome::Saved) << "" << "" << "";
+        QTest::newRow("al_expedir damaged") << "al_expedir=a veces" << "" << valid << true << false
+                                            << int(Outcome::Refused) << ""
+                                            << "sección [vencimientos], la clave al_expedir=a veces no se entiende"
+                                            << "";
+        QTest::newRow("dias damaged") << "dias=muchos" << "" << valid << true << false << int(Outcome::Refused) << ""
+                                      << "sección [vencimientos], la clave dias=muchos no es un número" << "";
+    }
+    void papersThatDoNotCoverTheTrip()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, soat);
+        QFETCH(QString, licence);
+        QFETCH(bool, goOn);
+        QFETCH(bool, modify);
+        QFETCH(int, outcome);
+        QFETCH(QString, asked);
+        QFETCH(QString, message);
+        QFETCH(QString, note);
+
+        Office office;
+        issue::IssueForm form = completeForm();
+        const int before = modify ? 1 : 0;
+        if (modify)
+            QCOMPARE(int(office.issuer->issue(form).outcome), int(Outcome::Saved)); // the vehicle not yet stored
+        // Stored in its own letters, found as the issue screen's lookup finds it.
+        office.folder.exec(QStringLiteral("INSERT INTO vehiculos (placa, fecha_op, fecha_soat) VALUES ('abc123', ?, ?)"),
+                           { QStringLiteral("01/01/2030"), soat });
+        form.conductores[0].vigencia = licence;
+        if (!ini.isEmpty())
+            office.setIni(QStringLiteral("vencimientos/") + ini.section(u'=', 0, 0), ini.section(u'=', 1));
+        office.steps.goOn = goOn;
+
+        const IssueResult result = office.issuer->issue(form, nullptr, modify ? kNumber : QString());
+
+        QCOMPARE(int(result.outcome), outcome);
+        QVERIFY2(result.message.contains(message), qPrintable(result.message));
+        if (outcome == int(Outcome::Refused) && message.isEmpty())
+            QCOMPARE(result.message, QString()); // declined: nothing more to say
+        QCOMPARE(office.steps.questions.size(), asked.isEmpty() ? 0 : 1);
+        if (!asked.isEmpty()) {
+            QVERIFY2(office.steps.questions.first().startsWith(asked), qPrintable(office.steps.questions.first()));
+            QVERIFY(office.steps.questions.first().endsWith(QStringLiteral("S/N")));
+        }
+        const bool saved = outcome == int(Outcome::Saved);
+        QCOMPARE(office.count("zolb"), saved || modify ? 1 : 0);
+        QCOMPARE(office.counter(), saved || modify ? QStringLiteral("0001") : QStringLiteral("0000"));
+        QCOMPARE(office.count("registro_actos"), before + (saved ? 1 : 0));
+        QCOMPARE(office.steps.codesMade, before + (saved ? 1 : 0));
+        if (saved) {
+            const std::optional<QList<store::ActEntry>> acts =
+                store::actsOf(office.folder.session.database.connection(), kNumber);
+            QVERIFY(acts);
+            QCOMPARE(acts->last().acto, store::actKindName(modify ? store::ActKind::Modification : store::ActKind::Issue));
+            QCOMPARE(store::describeDetail(acts->last()), note);
         }
         office.waitIdle();
     }

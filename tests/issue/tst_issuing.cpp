@@ -549,6 +549,60 @@ private slots:
         QCOMPARE(focusedName(), focus); // the operator is taken to what is missing
     }
 
+    // GRABAR with a vehicle whose SOAT lapses during the trip: the operator is asked before anything is
+    // stored and saves by answering yes; with [vencimientos] al_expedir=bloquear nothing is stored.
+    void aPaperLapsingDuringTheTripIsNamedAtGrabar_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("advertir, answered yes") << "advertir" << true;
+        QTest::newRow("advertir, answered no") << "advertir" << false;
+        QTest::newRow("bloquear") << "bloquear" << true;
+    }
+    void aPaperLapsingDuringTheTripIsNamedAtGrabar()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, answer);
+        IssuingDesk desk;
+        desk.folder.exec(QStringLiteral("UPDATE vehiculos SET fecha_soat = ?"), { dmyFromToday(5) });
+        QSettings(desk.folder.file(QStringLiteral("zolb.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("vencimientos/al_expedir"), setting);
+        screens::Expedicion *screen = desk.fill(); // the trip runs 30 days from today
+        desk.prompter().clear();
+        if (answer)
+            desk.prompter().answerYes();
+        else
+            desk.prompter().answerNo();
+
+        desk.grabar(screen);
+        const QString lapse = QStringLiteral("VEHICULO ABC 123: SOAT vence el %1, durante el viaje").arg(dmyFromToday(5));
+        const QList<ScriptedPrompter::Shown> shown = desk.prompter().shown();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.first().text.contains(lapse), qPrintable(shown.first().text));
+        if (setting == QLatin1String("bloquear")) {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().kind, ScriptedPrompter::Kind::Message);
+            QCOMPARE(shown.first().icon, ui::MessageIcon::Critical);
+            desk.checkNothingStored(screen);
+            return;
+        }
+        QCOMPARE(shown.first().kind, ScriptedPrompter::Kind::Question);
+        QVERIFY(shown.first().text.endsWith(QStringLiteral("S/N")));
+        if (!answer) {
+            QCOMPARE(shown.size(), 1); // declined: nothing more to say
+            desk.checkNothingStored(screen);
+            return;
+        }
+        QCOMPARE(desk.prompter().texts().mid(1), (QStringList { "Generado", "REGISTRO GUARDADO" }));
+        QCOMPARE(desk.rows(), 1);
+        QCOMPARE(desk.counter(), QStringLiteral("0001"));
+        const QString number = QGuiApplication::clipboard()->text();
+        const std::optional<QList<store::ActEntry>> acts = store::actsOf(desk.session().database.connection(), number);
+        QVERIFY(acts && acts->size() == 1);
+        QVERIFY2(store::describeDetail(acts->first()).contains(QStringLiteral("VEHICULO ABC 123 SOAT ") + dmyFromToday(5)),
+                 qPrintable(store::describeDetail(acts->first())));
+    }
+
     void licenceEntryBoxDoesNotBlockACompleteGrid()
     {
         IssuingDesk desk;

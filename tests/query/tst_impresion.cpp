@@ -294,8 +294,9 @@ private slots:
         QVERIFY(viewer);
         reprint(viewer);
         QCOMPARE(desk.fakes.documents(QStringLiteral("OFICINA")), 1);
+        // A day the vehicle's and the driver's papers still cover, so the save asks nothing about them.
         if (edit == QLatin1String("end date"))
-            viewer->findChild<QDateEdit *>(QStringLiteral("dtfecha2"))->setDate(QDate(2031, 5, 1));
+            viewer->findChild<QDateEdit *>(QStringLiteral("dtfecha2"))->setDate(QDate::currentDate().addDays(150));
         desk.prompter().answerYes();
         QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
         settle();
