@@ -4,7 +4,7 @@
 #include "document/documentsettings.h"
 #include "document/pdfsigner.h"
 #include "document/verification.h"
-#include "issue/archive.h"
+#include "issue/archivecheck.h"
 #include "store/database.h"
 #include "store/serverdatabase.h"
 

@@ -2,7 +2,7 @@
 #include "base/programfolder.h"
 #include "delivery/printers.h"
 #include "delivery/publicationservice.h"
-#include "issue/archive.h"
+#include "issue/documentremake.h"
 #include "issue/archivecommand.h"
 #include "shell/commandline.h"
 #include "shell/mainwindow.h"

@@ -1,5 +1,5 @@
 #include "delivery/publicationservice.h"
-#include "issue/archive.h"
+#include "issue/documentremake.h"
 #include "issue/extractissuer.h"
 #include "issue/extractstore.h"
 #include "store/actlog.h"

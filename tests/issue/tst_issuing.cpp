@@ -5,7 +5,7 @@
 #include "base/installationsettings.h"
 #include "delivery/publicationservice.h"
 #include "document/scratchpdf.h"
-#include "issue/archive.h"
+#include "issue/documentremake.h"
 #include "issue/extractstore.h"
 #include "screens/reference/empresa.h"
 #include "store/actlog.h"
