@@ -2,10 +2,10 @@
 
 #include "store/actlog.h"
 #include "store/dialect.h"
+#include "store/rowreader.h"
 #include "store/values.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 
 namespace zolb::query {
 
@@ -70,47 +70,42 @@ Book readBook(const store::Database &database, const BookFilter &filter)
         book.error = QStringLiteral("La fecha final del libro debe ser igual o posterior a la inicial.");
         return book;
     }
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    query.prepare(bookStatement(filter));
-    for (const QVariant &v : bookValues(filter))
-        query.addBindValue(v);
-    if (!query.exec()) {
-        book.error = QStringLiteral("No se pudo leer el libro de extractos: %1").arg(query.lastError().text());
-        return book;
-    }
     // A month's book repeats each day's text a thousand times: each column keeps its last text and date.
     struct LastDate {
-        QString text;
+        QByteArray text;
         QDate date;
-        QDate read(const QVariant &value)
+        QDate read(QByteArrayView now)
         {
-            const QString now = value.toString();
             if (now != text) {
-                text = now;
-                date = store::fromIsoDate(now);
+                text = now.toByteArray();
+                date = store::fromIsoDate(QString::fromUtf8(now));
             }
             return date;
         }
     } elaborated, firstDay, lastDay;
-    while (query.next()) {
+    QSqlError error;
+    const bool read = store::readRows(database, bookStatement(filter), bookValues(filter), [&](const store::RowView &row) {
         BookLine line;
-        line.nzolb = query.value(0).toString();
-        line.elaborated = elaborated.read(query.value(1));
-        line.contratante = query.value(2).toString();
+        line.nzolb = row.text(0);
+        line.elaborated = elaborated.read(row.utf8(1));
+        line.contratante = row.text(2);
         line.contrato = contractOf(line.nzolb);
-        line.placa = query.value(3).toString();
+        line.placa = row.text(3);
         for (int c = 4; c <= 6; ++c)
-            if (const QString name = query.value(c).toString(); !name.trimmed().isEmpty())
-                line.drivers << name;
-        line.firstDay = firstDay.read(query.value(7));
-        line.lastDay = lastDay.read(query.value(8));
-        line.modifications = query.value(9).toInt();
-        line.reprints = query.value(10).toInt();
+            if (QString name = row.text(c); !name.trimmed().isEmpty())
+                line.drivers << std::move(name);
+        line.firstDay = firstDay.read(row.utf8(7));
+        line.lastDay = lastDay.read(row.utf8(8));
+        line.modifications = int(row.integer(9));
+        line.reprints = int(row.integer(10));
         if (book.days.isEmpty() || book.days.last().day != line.elaborated)
             book.days.append({ line.elaborated, 0 });
         ++book.days.last().extracts;
         book.lines.append(std::move(line));
+    }, &error);
+    if (!read) {
+        book.error = QStringLiteral("No se pudo leer el libro de extractos: %1").arg(error.text());
+        return book;
     }
     book.ok = true;
     return book;

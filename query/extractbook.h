@@ -53,3 +53,6 @@ QString bookStatement(const BookFilter &filter);
 QVariantList bookValues(const BookFilter &filter);
 
 } // namespace zolb::query
+
+// A month's book grows by tens of thousands of lines: moved whole when its list grows.
+Q_DECLARE_TYPEINFO(zolb::query::BookLine, Q_RELOCATABLE_TYPE);

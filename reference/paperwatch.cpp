@@ -1,12 +1,13 @@
 #include "reference/paperwatch.h"
 
-#include "store/values.h"
+#include "store/dialect.h"
+#include "store/rowreader.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
 
 namespace zolb::reference {
 
@@ -21,6 +22,26 @@ QString sortableSql(const QString &column)
 QString limitText(const QDate &limit)
 {
     return limit.toString(QStringLiteral("yyyyMMdd"));
+}
+
+// A stored "dd/mm/yyyy", exactly as the mask writes it; anything else (blanks around it too) is no date.
+QDate dmyDate(QByteArrayView text)
+{
+    if (text.size() != 10 || text.at(2) != '/' || text.at(5) != '/')
+        return {};
+    const auto number = [&](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (text.at(i) < '0' || text.at(i) > '9')
+                return -1;
+            value = value * 10 + (text.at(i) - '0');
+        }
+        return value;
+    };
+    const int day = number(0, 2), month = number(3, 2), year = number(6, 4);
+    if (day < 0 || month < 0 || year < 0)
+        return {};
+    return QDate(year, month, day);
 }
 
 int paperOrder(Paper paper)
@@ -69,18 +90,20 @@ WatchResult readLapsingPapers(const store::Database &database, const QDate &toda
 {
     WatchResult result;
     QSqlDatabase db = database.connection();
+    // The file is read whole and its dates compared here, cheaper than the store rearranging every date
+    // to compare it; a server leaves out what lies beyond the limit before it sends anything.
+    const bool narrowInStore = store::backendOf(db) != store::Backend::Sqlite;
     const QString limit = limitText(today.addDays(std::max(days, 0)));
-    const auto add = [&](Holder holder, const QString &key, const QString &name, Paper paper, const QString &text) {
-        const QDate date = store::parseDmy(text);
-        if (!date.isValid())
-            return;
-        const int left = int(today.daysTo(date));
-        if (left <= days)
-            result.papers.append({ holder, key, name, paper, date, left });
-    };
-    const auto failed = [&](const QSqlQuery &query) {
-        result.error = QStringLiteral("No se pudieron leer los vencimientos: %1").arg(query.lastError().text());
+    const auto failed = [&](const QSqlError &error) {
+        result.error = QStringLiteral("No se pudieron leer los vencimientos: %1").arg(error.text());
         return result;
+    };
+    const auto daysLeft = [&](QByteArrayView text) -> std::optional<int> {
+        const QDate date = dmyDate(text);
+        if (!date.isValid())
+            return std::nullopt;
+        const int left = int(today.daysTo(date));
+        return left <= days ? std::optional<int>(left) : std::nullopt;
     };
 
     // A store opened read-only before it was upgraded may lack some of the vehicle's columns.
@@ -88,6 +111,7 @@ WatchResult readLapsingPapers(const store::Database &database, const QDate &toda
     QStringList kept;
     QList<Paper> keptPapers;
     QStringList conditions;
+    QVariantList limits;
     for (const VehiclePaper &p : vehiclePapers()) {
         const QString column = QLatin1String(p.column);
         if (columns.indexOf(column) < 0)
@@ -95,33 +119,42 @@ WatchResult readLapsingPapers(const store::Database &database, const QDate &toda
         kept << column;
         keptPapers << p.paper;
         conditions << QStringLiteral("(length(%1) = 10 AND %2 <= ?)").arg(column, sortableSql(column));
+        limits << limit;
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
+    QSqlError error;
+    result.papers.reserve(4096);
     if (!kept.isEmpty()) {
-        query.prepare(QStringLiteral("SELECT placa, marca, clase, %1 FROM vehiculos WHERE %2")
-                          .arg(kept.join(QLatin1Char(',')), conditions.join(QStringLiteral(" OR "))));
-        for (int i = 0; i < kept.size(); ++i)
-            query.addBindValue(limit);
-        if (!query.exec())
-            return failed(query);
-        result.papers.reserve(4096);
-        while (query.next()) {
-            const QString plate = query.value(0).toString();
-            const QString name = (query.value(1).toString() + QLatin1Char(' ') + query.value(2).toString()).simplified();
-            for (int i = 0; i < kept.size(); ++i)
-                add(Holder::Vehicle, plate, name, keptPapers.at(i), query.value(3 + i).toString());
-        }
+        QString statement = QStringLiteral("SELECT placa, marca, clase, %1 FROM vehiculos").arg(kept.join(QLatin1Char(',')));
+        if (narrowInStore)
+            statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" OR "));
+        const bool read = store::readRows(database, statement, narrowInStore ? limits : QVariantList(),
+                                          [&](const store::RowView &row) {
+            QString plate, name;
+            for (int i = 0; i < kept.size(); ++i) {
+                const std::optional<int> left = daysLeft(row.utf8(3 + i));
+                if (!left)
+                    continue;
+                // Most vehicles have nothing lapsing: their texts are never made.
+                if (plate.isNull()) {
+                    plate = row.text(0);
+                    name = (row.text(1) + QLatin1Char(' ') + row.text(2)).simplified();
+                }
+                result.papers.append({ Holder::Vehicle, plate, name, keptPapers.at(i), today.addDays(*left), *left });
+            }
+        }, &error);
+        if (!read)
+            return failed(error);
     }
-    query.finish();
-    query.prepare(QStringLiteral("SELECT cedula, nombre, fecha_v FROM conductores WHERE length(fecha_v) = 10 AND %1 <= ?")
-                      .arg(sortableSql(QStringLiteral("fecha_v"))));
-    query.addBindValue(limit);
-    if (!query.exec())
-        return failed(query);
-    while (query.next())
-        add(Holder::Driver, query.value(0).toString(), query.value(1).toString(), Paper::DrivingLicence,
-            query.value(2).toString());
+    QString statement = QStringLiteral("SELECT cedula, nombre, fecha_v FROM conductores");
+    if (narrowInStore)
+        statement += QStringLiteral(" WHERE length(fecha_v) = 10 AND %1 <= ?").arg(sortableSql(QStringLiteral("fecha_v")));
+    const bool read = store::readRows(database, statement, narrowInStore ? QVariantList { limit } : QVariantList(),
+                                      [&](const store::RowView &row) {
+        if (const std::optional<int> left = daysLeft(row.utf8(2)))
+            result.papers.append({ Holder::Driver, row.text(0), row.text(1), Paper::DrivingLicence, today.addDays(*left), *left });
+    }, &error);
+    if (!read)
+        return failed(error);
     sortSoonestFirst(result.papers);
     result.ok = true;
     return result;

@@ -201,6 +201,36 @@ private slots:
                  (QStringList { "XYZ 789 TARJETA DE OPERACION", "ABC 123 REVISION TECNICO-MECANICA" }));
     }
 
+    // Only a date as the mask writes it counts, for a vehicle's paper and a licence alike; whatever else the
+    // column holds (written by another tool, or before the boxes checked it) is left out, never guessed at.
+    void onlyAMaskedDateIsWatched_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("listed");
+        const QString today = dmy(QDate::currentDate());
+        QTest::newRow("masked date") << today << true;
+        QTest::newRow("blank before") << QLatin1Char(' ') + today << false;
+        QTest::newRow("blank after") << today + QLatin1Char(' ') << false;
+        QTest::newRow("blank inside") << QStringLiteral("1 /01/2020") << false;
+        QTest::newRow("no such day") << QStringLiteral("31/02/2020") << false;
+        QTest::newRow("short form") << QStringLiteral("1/2/2020") << false;
+        QTest::newRow("year first") << QStringLiteral("2020-01-01") << false;
+        QTest::newRow("not a digit") << QStringLiteral("0É/01/2020") << false;
+    }
+
+    void onlyAMaskedDateIsWatched()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, listed);
+        test::TestFolder folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO vehiculos (placa, fecha_soat) VALUES ('ABC 123', ?)"), { stored }));
+        QVERIFY(folder.exec(QStringLiteral("INSERT INTO conductores (cedula, nombre, fecha_v) VALUES ('1', 'ANA', ?)"), { stored }));
+        const reference::WatchResult watch = reference::readLapsingPapers(folder.session.database, QDate::currentDate(), 30);
+        QVERIFY2(watch.ok, qPrintable(watch.error));
+        QCOMPARE(watch.papers.size(), listed ? 2 : 0);
+    }
+
     void theSettingsAreReadOrNamedWhenDamaged_data()
     {
         QTest::addColumn<QString>("section");

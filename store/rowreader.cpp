@@ -1,0 +1,165 @@
+#include "store/rowreader.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <optional>
+
+namespace zolb::store {
+
+namespace {
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// Binds as the Qt driver does: a null (a null text too) as NULL, whole numbers as integers, text as UTF-8
+// text (a UTF-16 value would be converted at every comparison). False for a value of another kind, which
+// the Qt driver then binds.
+bool bindNative(sqlite3_stmt *statement, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::QString: {
+            const QString text = v.toString();
+            const QByteArray utf8 = text.toUtf8();
+            rc = text.isNull() ? sqlite3_bind_null(statement, at)
+                               : sqlite3_bind_text(statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+            rc = v.isNull() ? sqlite3_bind_null(statement, at) : sqlite3_bind_int64(statement, at, v.toLongLong());
+            break;
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(statement, at);
+            break;
+        default:
+            return false;
+        }
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+struct StatementCloser {
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+
+QSqlError sqliteError(sqlite3 *handle)
+{
+    return QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError);
+}
+
+} // namespace
+
+// Fills the row a reader hands over; RowView's members stay out of its public face.
+class RowReading
+{
+public:
+    static std::optional<bool> native(const Database &database, const QString &statement, const QVariantList &values,
+                                      const std::function<void(const RowView &)> &take, QSqlError *error)
+    {
+        sqlite3 *handle = sqliteHandle(database.connection());
+        if (!handle)
+            return std::nullopt;
+        sqlite3_stmt *raw = nullptr;
+        const QByteArray sql = statement.toUtf8();
+        if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
+            *error = sqliteError(handle);
+            return false;
+        }
+        const std::unique_ptr<sqlite3_stmt, StatementCloser> prepared(raw);
+        if (!bindNative(raw, values))
+            return std::nullopt;
+        RowView row;
+        row.m_statement = raw;
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+            take(row);
+        if (rc != SQLITE_DONE) {
+            *error = sqliteError(handle);
+            return false;
+        }
+        return true;
+    }
+
+    static bool query(const Database &database, const QString &statement, const QVariantList &values,
+                      const std::function<void(const RowView &)> &take, QSqlError *error)
+    {
+        QSqlQuery query(database.connection());
+        query.setForwardOnly(true);
+        if (!query.prepare(statement)) {
+            *error = query.lastError();
+            return false;
+        }
+        for (const QVariant &v : values)
+            query.addBindValue(v);
+        if (!query.exec()) {
+            *error = query.lastError();
+            return false;
+        }
+        RowView row;
+        row.m_query = &query;
+        row.m_converted.resize(query.record().count());
+        while (query.next())
+            take(row);
+        if (query.lastError().isValid()) {
+            *error = query.lastError();
+            return false;
+        }
+        return true;
+    }
+};
+
+QByteArrayView RowView::utf8(int column) const
+{
+    if (m_statement) {
+        // The text first: the length SQLite gives is of the form last asked for.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return QByteArrayView(text, sqlite3_column_bytes(m_statement, column));
+    }
+    QByteArray &converted = m_converted.at(column);
+    converted = m_query->value(column).toString().toUtf8();
+    return converted;
+}
+
+QString RowView::text(int column) const
+{
+    if (m_statement)
+        return QString::fromUtf8(utf8(column));
+    return m_query->value(column).toString();
+}
+
+qint64 RowView::integer(int column) const
+{
+    if (m_statement)
+        return sqlite3_column_int64(m_statement, column);
+    return m_query->value(column).toLongLong();
+}
+
+bool readRows(const Database &database, const QString &statement, const QVariantList &values,
+              const std::function<void(const RowView &row)> &take, QSqlError *error)
+{
+    QSqlError ignored;
+    error = error ? error : &ignored;
+    if (const std::optional<bool> read = RowReading::native(database, statement, values, take, error))
+        return *read;
+    return RowReading::query(database, statement, values, take, error);
+}
+
+} // namespace zolb::store
