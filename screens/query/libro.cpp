@@ -241,6 +241,11 @@ bool Libro::consultar()
     m_shown = filter;
     m_total->setText(QStringLiteral("%1 extracto(s) en %2 día(s)").arg(book.lines.size()).arg(book.days.size()));
     m_model->setBook(std::move(book));
+    // A day's total reads across the line rather than cut to the number's column.
+    m_grid->clearSpans();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_model->isDayTotal(row))
+            m_grid->setSpan(row, 0, 1, BookModel::ColumnCount);
     return true;
 }
 

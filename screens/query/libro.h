@@ -36,6 +36,7 @@ public:
     static QStringList captions();
     static QStringList cells(const query::BookLine &line);
     static QString dayTotalText(const query::DayTotal &total);
+    bool isDayTotal(int row) const { return row >= 0 && row < m_rows.size() && m_rows.at(row) < 0; }
     // Every row as the grid shows it: a line's cells, or a day's total as one cell.
     QList<QStringList> rows() const;
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,6 +170,46 @@ private slots:
         QVERIFY(bytes.contains((number(2) + QStringLiteral(";01/03/2024;\"EMPRESA; \"\"LA ÚNICA\"\"\";0012;XYZ 789;PEÑA LUIS, ANA;"
                                                             "02/03/2024;04/03/2024;1;2\r\n")).toUtf8()));
         QVERIFY(bytes.endsWith("TOTAL 05/03/2024: 1 extracto(s)\r\n"));
+    }
+
+    // A day's total reads whole across the line, however narrow the number's column; a book read again
+    // spans its own totals, never the rows where the last one had them.
+    void aDayTotalIsShownWhole()
+    {
+        BookFolder folder;
+        screens::Libro screen(folder.session);
+        screen.resize(900, 500);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        const auto consult = [&](const QString &from, const QString &to) {
+            for (const auto &[box, text] : { std::pair { screen.fromBox(), from }, std::pair { screen.toBox(), to } }) {
+                box->setFocus();
+                box->selectAll();
+                test::typeText(box, text);
+            }
+            QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("buscar")), Qt::LeftButton);
+            QApplication::processEvents();
+        };
+        QFont bold = screen.grid()->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        for (const auto &[from, to, totals] : { std::tuple { "29022024", "31032024", QList<int> { 1, 4, 6 } },
+                                                std::tuple { "01032024", "31032024", QList<int> { 2, 4 } } }) {
+            consult(QString::fromLatin1(from), QString::fromLatin1(to));
+            QCOMPARE(folder.prompter.count(), 0);
+            for (int row = 0; row < screen.model()->rowCount(); ++row) {
+                const QModelIndex first = screen.model()->index(row, 0);
+                if (!totals.contains(row)) {
+                    QCOMPARE(screen.grid()->columnSpan(row, 0), 1);
+                    continue;
+                }
+                const QString text = first.data().toString();
+                QVERIFY2(text.startsWith(QStringLiteral("TOTAL ")), qPrintable(text));
+                QVERIFY2(screen.grid()->visualRect(first).width() > metrics.horizontalAdvance(text),
+                         qPrintable(QStringLiteral("%1 in %2 pixels").arg(text).arg(screen.grid()->visualRect(first).width())));
+            }
+        }
     }
 };
 
