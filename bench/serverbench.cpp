@@ -1,12 +1,15 @@
 #include "bench/serverbench.h"
 
 #include "bench/harness.h"
+#include "base/defaultpictures.h"
+#include "issue/extractissuer.h"
 #include "issue/extractstore.h"
 #include "issue/numbering.h"
 #include "store/migration.h"
 #include "store/serverdatabase.h"
 #include "support/pgserver.h"
 #include "support/sampleextract.h"
+#include "support/testfolder.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -100,15 +103,69 @@ const SyntheticDatabase *syntheticServerDatabase()
 
 namespace {
 
+// The issue screen's form of one extract, complete.
+issue::IssueForm completeForm()
+{
+    issue::IssueForm f;
+    f.consecutivo = QStringLiteral("0001");
+    f.contrato = QStringLiteral("0012");
+    f.contractYear = QStringLiteral("2024");
+    f.objeto = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL");
+    f.tipoServicio = QStringLiteral("ESCOLAR");
+    f.values.destino_ct = QStringLiteral("BOGOTA - TUNJA");
+    f.values.fecha_inicial = QDate(2024, 3, 5);
+    f.values.fecha_final = QDate(2024, 4, 4);
+    f.values.nit_ct = QStringLiteral("800200300");
+    f.values.contratante = QStringLiteral("COLEGIO SAN JOSE");
+    f.values.placa = QStringLiteral("ABC123");
+    f.values.modelo = QStringLiteral("2020");
+    f.values.marca = QStringLiteral("CHEVROLET");
+    f.values.num_int = QStringLiteral("12");
+    f.values.num_top = QStringLiteral("TO-12");
+    f.values.clase = QStringLiteral("BUSETA");
+    f.conductores = { { QStringLiteral("80000001"), QStringLiteral("LUIS DIAZ"), QStringLiteral("L1"),
+                        QStringLiteral("31/12/2030") } };
+    return f;
+}
+
+struct QuietSteps : issue::IssueSteps {
+    std::optional<QString> certificatePassword(const QString &) override { return std::nullopt; }
+    void codeMade() override {}
+    bool confirm(const QString &) override { return true; }
+};
+
+// The whole issue, document included, as the issue screen runs it: "saved refused" as below.
+int issueAsOneComputer(const QString &ruta, int saves)
+{
+    int saved = 0, refused = 0;
+    {
+        QuietSteps steps;
+        document::SignerCache signers;
+        issue::ExtractIssuer issuer(store::Database(QStringLiteral("computer")), ruta, signers, steps);
+        for (int i = 0; i < saves; ++i) {
+            const issue::IssueResult result = issuer.issue(completeForm());
+            const bool done = result.outcome == issue::IssueResult::Outcome::Saved && result.message.isEmpty();
+            if (!done)
+                std::fprintf(stderr, "refused: %s\n", qPrintable(result.message));
+            (done ? saved : refused) += 1;
+        }
+    }
+    std::printf("%d %d\n", saved, refused);
+    return 0;
+}
+
 // One computer saving extracts into the store of a program folder, as the issue screen does (a number
 // taken meanwhile by another computer is tried again, within the screen's bound). Prints "saved refused"
-// on its output and why each refused save was refused on its errors.
+// on its output and why each refused save was refused on its errors. With "documentos", the whole issue
+// (document made, checked and stored) in a program folder of its own.
 int saveAsOneComputer(const QStringList &arguments)
 {
     const QString ruta = arguments.value(0);
     const int saves = arguments.value(1).toInt();
     if (!store::openConfiguredDatabase(ruta, QStringLiteral("computer")).usable())
         return 2;
+    if (arguments.value(2) == QLatin1String("documentos"))
+        return issueAsOneComputer(ruta, saves);
     issue::ExtractStore saver(store::Database(QStringLiteral("computer")));
     int saved = 0, refused = 0;
     for (int i = 0; i < saves; ++i) {
@@ -143,8 +200,11 @@ ChildMode computerMode("--guardar", saveAsOneComputer);
 
 namespace {
 
-// Several computers saving at once into one store: duplicates, refused saves, saves per second.
-void computersAtOnce(const QString &label, const std::function<bool(const QString &)> &configure)
+// Several computers saving at once into one store: duplicates, refused saves, saves per second. With
+// documents, each computer issues whole extracts from a program folder of its own, and the size the
+// documents take in the database is printed.
+void computersAtOnce(const QString &label, const std::function<bool(const QString &)> &configure,
+                     bool documents = false)
 {
     constexpr int kComputers = 4, kSaves = 250;
     QTemporaryDir dir;
@@ -153,14 +213,37 @@ void computersAtOnce(const QString &label, const std::function<bool(const QStrin
     const QString connection = QStringLiteral("bench-computers");
     if (!store::openConfiguredDatabase(dir.path(), connection).usable())
         return;
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    for (int c = 0; c < kComputers; ++c) {
+        if (!documents)
+            break;
+        // Each computer's own folder: its settings, pictures and pdf/, on the one server.
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        base::StoreSettings settings;
+        QString problem;
+        const QString ruta = folders.back()->path();
+        if (!test::writeInstalledSettings(ruta) || !base::writeDefaultPictures(ruta)
+            || !base::readStoreSettings(dir.path(), &settings, &problem) || !base::writeStoreSettings(ruta, settings)) {
+            expect(false, QStringLiteral("the computers' folders were prepared [%1]").arg(label));
+            return;
+        }
+    }
+    if (documents) {
+        QSqlQuery company(QSqlDatabase::database(connection));
+        company.exec(QStringLiteral("INSERT INTO empresa (nit, razon, direccion_t, resolucion_t, Year) VALUES "
+                                    "('900123', 'TRANSPORTES ANDINOS', 208, '0034', '2014')"));
+    }
     QElapsedTimer timer;
     timer.start();
     std::vector<std::unique_ptr<QProcess>> computers;
     for (int c = 0; c < kComputers; ++c) {
         computers.push_back(std::make_unique<QProcess>());
         computers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        computers.back()->start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--guardar"), dir.path(), QString::number(kSaves) });
+        QStringList arguments { QStringLiteral("--guardar"), documents ? folders[c]->path() : dir.path(),
+                                QString::number(kSaves) };
+        if (documents)
+            arguments << QStringLiteral("documentos");
+        computers.back()->start(QCoreApplication::applicationFilePath(), arguments);
     }
     int saved = 0, refused = 0;
     for (auto &computer : computers) {
@@ -171,12 +254,28 @@ void computersAtOnce(const QString &label, const std::function<bool(const QStrin
     }
     const double seconds = timer.elapsed() / 1000.0;
     int duplicates = -1;
+    qint64 documentBytes = -1, documentsStored = -1, withoutDocument = -1;
     {
         QSqlQuery query(QSqlDatabase::database(connection));
         if (query.exec(QStringLiteral("SELECT count(*) - count(DISTINCT nzolb) FROM zolb")) && query.next())
             duplicates = query.value(0).toInt();
+        if (documents && query.exec(QStringLiteral("SELECT pg_total_relation_size('documento'), count(*), "
+                                                   "(SELECT count(*) FROM zolb z WHERE NOT EXISTS (SELECT 1 FROM "
+                                                   "documento d WHERE d.nzolb = z.nzolb)) FROM documento"))
+            && query.next()) {
+            documentBytes = query.value(0).toLongLong();
+            documentsStored = query.value(1).toLongLong();
+            withoutDocument = query.value(2).toLongLong();
+        }
     }
     store::closeDatabase(connection);
+    if (documents) {
+        expect(documentsStored == saved && withoutDocument == 0,
+               QStringLiteral("every extract stored has its document in the database [%1]").arg(label));
+        if (documentsStored > 0)
+            note(QStringLiteral("  documents table per 1,000 documents (pg_total_relation_size)"),
+                 documentBytes * 1000.0 / documentsStored / (1024.0 * 1024.0), QStringLiteral("MiB"));
+    }
     expect(saved + refused == kComputers * kSaves, QStringLiteral("every computer reported its saves [%1]").arg(label));
     expect(duplicates >= 0, QStringLiteral("the stored numbers were counted [%1]").arg(label));
     const QString name = QStringLiteral("%1 computers x %2 saves [%3]").arg(kComputers).arg(kSaves).arg(label);
@@ -188,6 +287,7 @@ void computersAtOnce(const QString &label, const std::function<bool(const QStrin
 Register computersSection("computers", [] {
     computersAtOnce(QStringLiteral("SQLite"), [](const QString &) { return true; });
     computersAtOnce(QStringLiteral("PostgreSQL"), useNewServerDatabase);
+    computersAtOnce(QStringLiteral("PostgreSQL, whole issues with their documents"), useNewServerDatabase, true);
 });
 
 } // namespace

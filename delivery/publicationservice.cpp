@@ -1,6 +1,7 @@
 #include "delivery/publicationservice.h"
 
 #include "delivery/publisher.h"
+#include "document/documentarchive.h"
 #include "store/actlog.h"
 
 #include <QDir>
@@ -83,8 +84,36 @@ void PublicationService::startNext()
         watcher->deleteLater();
         finished(number, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&m_pool, [publisher = m_publisher, pdf, number, recorded, cancel = m_cancel] {
-        return publisher->publish(number, pdf, cancel.get(), recorded);
+    const document::DocumentArchive archive(m_database, m_ruta);
+    if (!archive.inDatabase()) {
+        watcher->setFuture(QtConcurrent::run(&m_pool, [publisher = m_publisher, pdf, number, recorded, cancel = m_cancel] {
+            return publisher->publish(number, pdf, cancel.get(), recorded);
+        }));
+        return;
+    }
+    // With a server any computer publishes any document, from the database's bytes; this computer's
+    // copy is put right on the way.
+    const document::DocumentArchive::Document stored = archive.read(number);
+    std::optional<PublishResult> unfit;
+    if (stored.status == document::DocumentArchive::Document::Status::Failed)
+        unfit = PublishResult { false, stored.message, false };
+    else if (!stored.found())
+        unfit = PublishResult { false,
+                                QStringLiteral("El documento del extracto %1 aún no está en la base de datos: se "
+                                               "publicará cuando el programa lo haga de nuevo.")
+                                    .arg(number),
+                                false };
+    else if (!recorded.isEmpty() && stored.sha256 != recorded)
+        unfit = PublishResult { false,
+                                QStringLiteral("El documento del extracto %1 en la base de datos no es el de su último "
+                                               "acto registrado: no se publica.")
+                                    .arg(number),
+                                false };
+    else
+        archive.ensureLocalCopy(number, stored);
+    watcher->setFuture(QtConcurrent::run(&m_pool, [publisher = m_publisher, bytes = stored.bytes, number, unfit,
+                                                   cancel = m_cancel] {
+        return unfit ? *unfit : publisher->publishBytes(number, bytes, cancel.get());
     }));
 }
 

@@ -159,17 +159,32 @@ bool Publisher::isPublishableNumber(const QString &number)
     return digits.match(number).hasMatch();
 }
 
+std::optional<PublishResult> Publisher::refusal(const QString &number) const
+{
+    if (!m_settings.refusal.isEmpty())
+        return PublishResult { false, m_settings.refusal };
+    if (!m_settings.configured())
+        return PublishResult { false, QStringLiteral("No hay \"destino\" en la sección [publicacion] de zolb.ini: "
+                                                     "indique dónde se publican los documentos.") };
+    if (!isPublishableNumber(number))
+        return PublishResult { false,
+                               QStringLiteral("El número \"%1\" no es un número de extracto: no se publica.").arg(number),
+                               false };
+    return std::nullopt;
+}
+
+PublishResult Publisher::publishBytes(const QString &number, const QByteArray &bytes, const std::atomic_bool *cancel)
+{
+    if (const std::optional<PublishResult> refused = refusal(number))
+        return *refused;
+    return upload(number, bytes, cancel);
+}
+
 PublishResult Publisher::publish(const QString &number, const QString &pdfPath, const std::atomic_bool *cancel,
                                  const QString &recordedSha256)
 {
-    if (!m_settings.refusal.isEmpty())
-        return { false, m_settings.refusal };
-    if (!m_settings.configured())
-        return { false, QStringLiteral("No hay \"destino\" en la sección [publicacion] de zolb.ini: indique dónde "
-                                       "se publican los documentos.") };
-    if (!isPublishableNumber(number))
-        return { false, QStringLiteral("El número \"%1\" no es un número de extracto: no se publica.").arg(number),
-                 false };
+    if (const std::optional<PublishResult> refused = refusal(number))
+        return *refused;
     QFile pdf(pdfPath);
     if (!pdf.open(QIODevice::ReadOnly))
         return { false, QStringLiteral("El documento %1 no se pudo leer (%2); se publicará cuando exista.")
@@ -183,7 +198,11 @@ PublishResult Publisher::publish(const QString &number, const QString &pdfPath, 
                                        "se publicará cuando el programa lo haga de nuevo.")
                             .arg(QDir::toNativeSeparators(pdfPath)),
                  false };
+    return upload(number, bytes, cancel);
+}
 
+PublishResult Publisher::upload(const QString &number, const QByteArray &bytes, const std::atomic_bool *cancel)
+{
     const QString scheme = QUrl(m_settings.destination).scheme().toLower();
     // The document waits in the queue until the library is installed.
     if (scheme != QLatin1String("file") || m_settings.verify) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace zolb::delivery {
 
@@ -33,12 +34,17 @@ public:
     // Empty: the file is taken as it is.
     PublishResult publish(const QString &number, const QString &pdfPath, const std::atomic_bool *cancel = nullptr,
                           const QString &recordedSha256 = QString());
+    // The same for the bytes of a document taken from the database (a server's document of record).
+    PublishResult publishBytes(const QString &number, const QByteArray &bytes, const std::atomic_bool *cancel = nullptr);
 
     // Only digits, as the extract numbers: the remote name can never leave the destination folder.
     static bool isPublishableNumber(const QString &number);
 
 private:
     struct Curl;
+    // Why nothing can be published under number with these settings; nothing when it can.
+    std::optional<PublishResult> refusal(const QString &number) const;
+    PublishResult upload(const QString &number, const QByteArray &bytes, const std::atomic_bool *cancel);
     PublishResult publishToFolder(const QString &number, const QByteArray &bytes);
     PublishResult publishWithCurl(const QString &number, const QByteArray &bytes, const std::atomic_bool *cancel);
     PublishResult fetchBack(const QString &number, const QByteArray &bytes, const std::atomic_bool *cancel);

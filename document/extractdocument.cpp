@@ -50,6 +50,7 @@ bool ExtractDocument::begin(const document::DatosExtracto &page, const QString &
 {
     discard();
     m_message.clear();
+    m_bytes.clear();
     m_defective = false;
     m_path = documentPath(m_ruta, page.nzolb);
     // A document that cannot be read back is never stored as checked.
@@ -90,6 +91,7 @@ bool ExtractDocument::begin(const document::DatosExtracto &page, const QString &
     }
     // What is hashed is what the rename publishes: the file is not written again after this.
     m_sha256 = bytes.isEmpty() ? QString() : QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    m_bytes = bytes;
     if (m_sha256.isEmpty())
         return fail(QStringLiteral("No se pudo leer el documento PDF del extracto %1 para registrar su huella.")
                         .arg(page.nzolb));

@@ -68,6 +68,8 @@ public:
     QString path() const;
     // The SHA-256 of the finished document, once prepared; the record of acts keeps it.
     QString sha256() const { return m_sha256; }
+    // The finished document's bytes, the ones sha256() is of; known after begin().
+    const QByteArray &bytes() const { return m_bytes; }
     // How long begin() took to draw the page and end its PDF, in milliseconds.
     double pageMs() const { return m_pageMs; }
 
@@ -85,6 +87,7 @@ private:
     QString m_routeAsDrawn;
     QString m_message;
     QString m_sha256;
+    QByteArray m_bytes;
     document::DocumentCheck m_check;
     std::future<bool> m_synced;
     std::future<document::DocumentCheckResult> m_codeCheck;

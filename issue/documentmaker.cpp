@@ -3,6 +3,7 @@
 #include "delivery/publicationservice.h"
 #include "document/extractpage.h"
 #include "issue/pagevalues.h"
+#include "store/documenttable.h"
 
 namespace zolb::issue {
 
@@ -49,6 +50,11 @@ bool DocumentMaker::complete()
     return m_document.complete() || fail(Failure::Document, m_document.message());
 }
 
+bool DocumentMaker::confirmed()
+{
+    return (m_document.complete() && m_document.codeConfirmed()) || fail(Failure::Document, m_document.message());
+}
+
 bool DocumentMaker::finish()
 {
     return (m_document.complete() && m_document.written() && m_document.codeConfirmed())
@@ -57,12 +63,12 @@ bool DocumentMaker::finish()
 
 bool DocumentMaker::place(delivery::PublicationService *publication)
 {
-    if (!m_document.place())
-        return fail(Failure::Document, m_document.message());
-    // In the background: whatever the site answers, the document is in its place.
-    if (publication)
+    const bool placed = m_document.place();
+    // In the background: whatever the site answers, the document is in its place. With a server the
+    // site takes the database's bytes, whatever became of this computer's copy.
+    if (publication && (placed || store::keepsDocuments(m_database.connection())))
         publication->publish(m_page.nzolb);
-    return true;
+    return placed || fail(Failure::Document, m_document.message());
 }
 
 } // namespace zolb::issue

@@ -43,10 +43,14 @@ public:
     bool begin(const store::ExtractRecord &record, const Company &company, const std::function<void()> &codeMade = {});
     // The page read back whole: what the commit waits for. False with message().
     bool complete();
+    // complete(), and the code's half of the check waited for: what a commit that stores the document's
+    // bytes as its document of record (on a server) waits for, since nothing can withdraw them after it.
+    bool confirmed();
     // complete(), and the disk and the code's half of the check waited for.
     bool finish();
     // Gives the document its name; a placed document is then queued for the verification site (none:
-    // not published). False with message(), and nothing is published.
+    // not published). False with message(); on the file nothing is published then, while with a server
+    // the document stored in the database is published all the same.
     bool place(delivery::PublicationService *publication);
     void discard() { m_document.discard(); }
 

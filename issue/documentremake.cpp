@@ -1,6 +1,7 @@
 #include "issue/documentremake.h"
 
 #include "delivery/publicationservice.h"
+#include "document/documentarchive.h"
 #include "document/documentcheck.h"
 #include "document/documentsettings.h"
 #include "document/extractdocument.h"
@@ -12,6 +13,8 @@
 #include "issue/documentmaker.h"
 #include "issue/numbering.h"
 #include "store/actlog.h"
+#include "store/dialect.h"
+#include "store/documenttable.h"
 #include "store/pendingdocuments.h"
 
 #include <QDir>
@@ -34,11 +37,10 @@ bool documentInPlace(const store::Database &database, const QString &ruta, const
     return !recorded.isEmpty() && recorded == store::fileSha256(path);
 }
 
-} // namespace
-
-bool remakeDocument(const store::Database &database, const QString &ruta,
-                    const base::InstallationSettings &settings, const QString &nzolb, QString *problem,
-                    const QString &why, delivery::PublicationService *publication)
+// The document of a stored extract made from its row alone, as a save makes it: the company as the
+// store holds it now, signed with the certificate's password from ZOLB_CLAVE_CERTIFICADO, checked.
+bool makeFromRow(const store::Database &database, const QString &nzolb, const base::InstallationSettings &settings,
+                 DocumentMaker &maker, std::unique_ptr<document::PdfSigner> &signer, QString *problem)
 {
     const std::optional<store::ExtractRecord> record = store::readExtract(database, nzolb);
     if (!record) {
@@ -55,7 +57,6 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
         return false;
     }
     // Nobody is asked here: an unattended run takes the certificate's password from the environment.
-    std::unique_ptr<document::PdfSigner> signer;
     if (!settings.certificateFile.isEmpty()) {
         if (!qEnvironmentVariableIsSet(base::kCertificatePasswordVariable)) {
             *problem = QStringLiteral("el documento debe firmarse y falta la clave del certificado en la variable %1")
@@ -67,12 +68,92 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
         if (!signer)
             return false;
     }
-    DocumentMaker maker(database, ruta, settings);
     maker.setSigner(signer.get());
     if (!maker.begin(*record, *company) || !maker.finish()) {
         *problem = maker.message();
         return false;
     }
+    return true;
+}
+
+// What a server holds for one extract's document: the stored bytes' hash and the newest act that made a
+// document of it.
+struct RecordState {
+    bool read = false;
+    QString storedSha;
+    qint64 actSeq = 0;
+    QString actSha;
+    // The document of record is stored and is the one its last act made (or no act names one: an
+    // extract stored before the record of acts was kept).
+    bool whole() const { return !storedSha.isEmpty() && (actSha.isEmpty() || actSha == storedSha); }
+};
+
+RecordState recordState(const QSqlDatabase &db, const QString &nzolb)
+{
+    RecordState state;
+    const store::StoredDocument stored = store::readStoredDocument(db, nzolb, false);
+    const store::ActLookup act = store::lastDocumentActOf(db, nzolb);
+    if (stored.status == store::StoredDocument::Status::Failed || act.readFailed)
+        return state;
+    state.read = true;
+    state.storedSha = stored.sha256;
+    state.actSeq = act.found ? act.seq : 0;
+    state.actSha = act.found ? act.sha256Pdf : QString();
+    return state;
+}
+
+// A document the database holds whole: its mark, if any, is cleared and this computer's copy put right.
+bool settleStored(const store::Database &database, const QString &ruta, const QString &nzolb, QString *problem)
+{
+    QSqlError error;
+    if (!store::clearDocumentsPending(database.connection(), { nzolb }, &error)) {
+        *problem = QStringLiteral("no se pudo quitar su marca de documento pendiente: %1").arg(error.text().trimmed());
+        return false;
+    }
+    const document::DocumentArchive::Copy copy = document::DocumentArchive(database, ruta).ensureLocalCopy(nzolb);
+    if (copy.ok())
+        return true;
+    *problem = copy.message;
+    return false;
+}
+
+// At start with a server, a pending mark needs no remaking when the database holds the document
+// whole or another program has claimed it.
+bool settledOnServer(const store::Database &database, const QString &ruta, const QString &nzolb)
+{
+    const store::DocumentClaim claim(database.connection(), nzolb);
+    if (!claim.held())
+        return !claim.error().isValid();
+    const RecordState state = recordState(database.connection(), nzolb);
+    if (!state.read || !state.whole())
+        return false;
+    QString ignored; // a copy that cannot be written now is written when it is needed
+    settleStored(database, ruta, nzolb, &ignored);
+    return true;
+}
+
+} // namespace
+
+bool remakeDocument(const store::Database &database, const QString &ruta,
+                    const base::InstallationSettings &settings, const QString &nzolb, QString *problem,
+                    const QString &why, delivery::PublicationService *publication)
+{
+    if (store::keepsDocuments(database.connection())) {
+        switch (remakeOnServer(database, ruta, settings, nzolb, problem, why, publication)) {
+        case ServerRemake::Made:
+        case ServerRemake::FoundStored:
+            return true;
+        case ServerRemake::ClaimedByAnother:
+            *problem = QStringLiteral("otro programa está haciendo este documento en este momento");
+            return false;
+        case ServerRemake::Failed:
+            return false;
+        }
+    }
+    DocumentMaker maker(database, ruta, settings);
+    std::unique_ptr<document::PdfSigner> signer;
+    if (!makeFromRow(database, nzolb, settings, maker, signer, problem))
+        return false;
     // Recorded before the rename: a document in place always has its act.
     QSqlDatabase db = database.connection();
     QSqlError error;
@@ -90,18 +171,97 @@ bool remakeDocument(const store::Database &database, const QString &ruta,
     return true;
 }
 
+ServerRemake remakeOnServer(const store::Database &database, const QString &ruta,
+                            const base::InstallationSettings &settings, const QString &nzolb, QString *problem,
+                            const QString &why, delivery::PublicationService *publication)
+{
+    QSqlDatabase db = database.connection();
+    const store::DocumentClaim claim(db, nzolb);
+    if (!claim.held()) {
+        if (!claim.error().isValid())
+            return ServerRemake::ClaimedByAnother;
+        *problem = QStringLiteral("no se pudo pedir el documento al servidor: %1").arg(claim.error().text().trimmed());
+        return ServerRemake::Failed;
+    }
+    const RecordState before = recordState(db, nzolb);
+    if (!before.read) {
+        *problem = QStringLiteral("no se pudo leer de la base de datos el documento ni sus actos");
+        return ServerRemake::Failed;
+    }
+    // Another program stored it, or made it again, before the claim: this computer only needs its copy.
+    if (before.whole())
+        return settleStored(database, ruta, nzolb, problem) ? ServerRemake::FoundStored : ServerRemake::Failed;
+
+    DocumentMaker maker(database, ruta, settings);
+    std::unique_ptr<document::PdfSigner> signer;
+    if (!makeFromRow(database, nzolb, settings, maker, signer, problem))
+        return ServerRemake::Failed;
+    // The bytes, their act and the clearing of the mark go together, and only if nobody stored a
+    // document of this extract while it was made.
+    QSqlError error;
+    if (!store::beginCounterWrite(db, &error)) {
+        maker.discard();
+        *problem = QStringLiteral("no se pudo escribir en la base de datos: %1").arg(error.text().trimmed());
+        return ServerRemake::Failed;
+    }
+    auto rollback = [&](const QString &why) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        maker.discard();
+        *problem = why;
+        return ServerRemake::Failed;
+    };
+    const RecordState now = recordState(db, nzolb);
+    if (!now.read)
+        return rollback(QStringLiteral("no se pudo leer de la base de datos el documento ni sus actos"));
+    if (now.storedSha != before.storedSha || now.actSeq != before.actSeq) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        maker.discard();
+        return settleStored(database, ruta, nzolb, problem) ? ServerRemake::FoundStored : ServerRemake::Failed;
+    }
+    if (!store::putDocument(db, nzolb, maker.document().bytes(), &error)
+        || !store::appendAct(db, store::ActKind::Publication, nzolb, store::publicationDetail(why),
+                             maker.document().sha256(), &error)
+        || !store::clearDocumentsPending(db, { nzolb }, &error))
+        return rollback(QStringLiteral("no se pudo guardar el documento en la base de datos: %1")
+                            .arg(error.text().trimmed()));
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT")))
+        return rollback(QStringLiteral("la base de datos no confirmó el documento: %1")
+                            .arg(commit.lastError().text().trimmed()));
+    store::writeHeadFile(db);
+    // Stored: a copy that cannot be written here is written again from the database when needed.
+    maker.place(publication);
+    return ServerRemake::Made;
+}
+
 RemakeReport remakePendingDocuments(const store::Database &database, const QString &ruta,
                                     const base::InstallationSettings &settings,
                                     delivery::PublicationService *publication)
 {
     RemakeReport report;
+    const QString why = QStringLiteral("documento pendiente de un guardado interrumpido");
+    const bool server = store::keepsDocuments(database.connection());
     for (const QString &nzolb : store::pendingDocuments(database.connection())) {
         QString problem;
-        if (remakeDocument(database, ruta, settings, nzolb, &problem,
-                           QStringLiteral("documento pendiente de un guardado interrumpido"), publication))
+        if (server) {
+            switch (remakeOnServer(database, ruta, settings, nzolb, &problem, why, publication)) {
+            case ServerRemake::Made:
+                report.made.append(nzolb);
+                break;
+            case ServerRemake::FoundStored:
+                report.foundStored.append(nzolb);
+                break;
+            case ServerRemake::ClaimedByAnother:
+                break; // the program that holds it makes it and records it
+            case ServerRemake::Failed:
+                report.failures.append(QStringLiteral("%1: %2").arg(nzolb, problem));
+                break;
+            }
+        } else if (remakeDocument(database, ruta, settings, nzolb, &problem, why, publication)) {
             report.made.append(nzolb);
-        else
+        } else {
             report.failures.append(QStringLiteral("%1: %2").arg(nzolb, problem));
+        }
     }
     return report;
 }
@@ -111,7 +271,15 @@ QString remakeDocumentsAtStart(const store::Database &database, const QString &r
 {
     document::removeAbandonedScratchFiles(QDir(ruta).filePath(document::kPdfFolder));
     qsizetype pending = 0;
+    const bool server = store::keepsDocuments(database.connection());
     for (const QString &nzolb : store::pendingDocuments(database.connection())) {
+        // With a server only a document the database lacks is made again, and only by the program
+        // that claims it; one stored meanwhile at most gets this computer's copy.
+        if (server) {
+            if (!settledOnServer(database, ruta, nzolb))
+                ++pending;
+            continue;
+        }
         if (!documentInPlace(database, ruta, nzolb) || !store::clearDocumentPending(database.connection(), nzolb))
             ++pending;
         else if (publication) // placed by a program that may have stopped before it was queued

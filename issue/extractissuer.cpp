@@ -8,6 +8,7 @@
 #include "issue/numbering.h"
 #include "issue/tripcheck.h"
 #include "store/dialect.h"
+#include "store/documenttable.h"
 #include "store/pendingdocuments.h"
 #include "store/reconnect.h"
 
@@ -257,10 +258,13 @@ IssueResult ExtractIssuer::issue(const IssueForm &form, const HandedExtract *han
 
         // The commit waits for the document read back whole, opening with one page that shows its
         // number: a document found wanting there stores nothing. It is written through to the disk and
-        // its QR code drawn and decoded meanwhile, and the rename waits for both.
-        const ExtractStore::CommitGate gate = [&maker] {
-            return maker.complete() ? QString() : maker.message() + kExtractNotStored;
+        // its QR code drawn and decoded meanwhile, and the rename waits for both. With a server the
+        // commit stores the document's bytes too, so it waits for its code as well.
+        const bool inDatabase = store::keepsDocuments(m_database.connection());
+        const ExtractStore::CommitGate gate = [&maker, inDatabase] {
+            return (inDatabase ? maker.confirmed() : maker.complete()) ? QString() : maker.message() + kExtractNotStored;
         };
+        extracts.storeDocumentWithNextWrite(maker.document().bytes());
         extracts.clearMarksWithNextWrite(m_placedDocuments);
         extracts.noteWarningWithNextWrite(warningNote);
         const ExtractStore::Outcome stored = modifying
@@ -279,7 +283,7 @@ IssueResult ExtractIssuer::issue(const IssueForm &form, const HandedExtract *han
             // it stored is the operator's saved extract, whose document takes its place as usual.
             const store::CommitCheck check =
                 store::checkCommitted(m_database, modifying ? store::ActKind::Modification : store::ActKind::Issue,
-                                      number, maker.document().sha256());
+                                      number, maker.document().sha256(), inDatabase);
             if (check.committed == store::Committed::No)
                 return refused(extracts.message() + QStringLiteral("\nNo se guardó el extracto: pulse GRABAR de nuevo."));
             if (check.committed == store::Committed::Unknown)
@@ -297,11 +301,19 @@ IssueResult ExtractIssuer::issue(const IssueForm &form, const HandedExtract *han
         m_codeCopies = writeCodeCopies(m_ruta, maker.code());
         IssueResult result;
         result.number = number;
-        if (maker.place(m_publication)) {
-            m_placedDocuments.append(number);
+        const bool placed = maker.place(m_publication);
+        if (placed || inDatabase) {
+            // With a server nothing was marked: the document is stored with the row.
+            if (placed && !inDatabase)
+                m_placedDocuments.append(number);
             result.outcome = IssueResult::Outcome::Saved;
             result.page = maker.page();
             result.routeAsDrawn = maker.document().routeAsDrawn();
+            if (!placed)
+                result.message = QStringLiteral("El extracto %1 quedó guardado con su documento PDF en la base de "
+                                                "datos, pero la copia de este equipo no se pudo escribir en %2:\n%3\n"
+                                                "El programa la escribirá de nuevo cuando se necesite.")
+                                     .arg(number, QDir::toNativeSeparators(maker.document().path()), maker.message());
             return result;
         }
         // The disk's write-through and the code's half of the check run beside the commit: a code found

@@ -35,15 +35,18 @@ public:
 };
 
 // How an issue ended. Refused: nothing was stored, no counter moved, no file left. Saved: the row and a
-// whole document in its place agree on number, QR code and file name. StoredWithoutDocument: the row
-// is stored and its document could not take its place (the disk, the check of its code or the rename
-// failed after the commit); the program makes it again from the row at the next start.
+// whole document in its place agree on number, QR code and file name; with a server the document is
+// stored with the row in the database, and when this computer's copy could not be written message()
+// says so (the copy is written again from the database when it is next needed). StoredWithoutDocument
+// (the file only): the row is stored and its document could not take its place (the disk, the check of
+// its code or the rename failed after the commit); the program makes it again from the row at the next
+// start.
 struct IssueResult {
     enum class Outcome { Saved, Refused, StoredWithoutDocument };
     Outcome outcome = Outcome::Refused;
     QString number;  // the settled number, once stored
     QString message; // Refused, StoredWithoutDocument: the operator's message, in Spanish; empty when the
-                     // operator declined to go on
+                     // operator declined to go on. Saved: empty, or what became of this computer's copy
     QString box;     // Refused for missing data: the control name to take the operator to ("Text1(2)")
     // Saved: the page as drawn with its QR code, for a copy on an installed "PRINTER PDF"; and the
     // route with the line break the page gave it.

@@ -2,6 +2,7 @@
 
 #include "store/actlog.h"
 #include "store/dialect.h"
+#include "store/documenttable.h"
 #include "store/pendingdocuments.h"
 #include "store/reconnect.h"
 
@@ -56,6 +57,27 @@ ExtractStore::Outcome ExtractStore::commitFailed(const QSqlError &error)
     return fail(QStringLiteral("la base de datos no confirmó la escritura"), error);
 }
 
+bool ExtractStore::noteDocument(const QSqlDatabase &db, const QString &nzolb, QSqlError *error)
+{
+    if (!m_documentBytes.isEmpty() && store::keepsDocuments(db))
+        return store::clearDocumentsPending(db, { nzolb }, error);
+    return store::markDocumentPending(db, nzolb, error);
+}
+
+ExtractStore::Outcome ExtractStore::storeDocument(const QSqlDatabase &db, const QString &nzolb,
+                                                  const QString &documentSha256)
+{
+    if (m_documentBytes.isEmpty() || !store::keepsDocuments(db))
+        return Outcome::Saved;
+    // The act names the document by its hash: the bytes stored must be the ones it names.
+    if (store::sha256Of(m_documentBytes) != documentSha256)
+        return fail(QStringLiteral("el documento no es el que registra su acto"), QString());
+    QSqlError error;
+    if (!store::putDocument(db, nzolb, m_documentBytes, &error))
+        return fail(QStringLiteral("la base de datos no guardó el documento PDF"), error);
+    return Outcome::Saved;
+}
+
 std::optional<QString> ExtractStore::readCounter(QSqlError *error) const
 {
     const QSqlDatabase db = m_database.connection();
@@ -106,8 +128,7 @@ ExtractStore::Outcome ExtractStore::storeNew(const store::ExtractRecord &record,
         rollback();
         return fail(QStringLiteral("la base de datos rechazó el registro"), error.text());
     }
-    if (!store::clearDocumentsPending(db, m_placedDocuments, &error)
-        || !store::markDocumentPending(db, record.nzolb, &error)) {
+    if (!store::clearDocumentsPending(db, m_placedDocuments, &error) || !noteDocument(db, record.nzolb, &error)) {
         rollback();
         return fail(QStringLiteral("no se pudo anotar el documento pendiente"), error.text());
     }
@@ -137,6 +158,10 @@ ExtractStore::Outcome ExtractStore::storeNew(const store::ExtractRecord &record,
         m_message = refused;
         return Outcome::Failed;
     }
+    if (storeDocument(db, record.nzolb, documentSha256) != Outcome::Saved) {
+        rollback();
+        return Outcome::Failed;
+    }
     if (!query.exec(QStringLiteral("COMMIT")))
         return commitFailed(query.lastError());
     store::writeHeadFile(db);
@@ -161,8 +186,7 @@ ExtractStore::Outcome ExtractStore::storeModification(const QString &nzolb, cons
     changed.removeIf([](const store::FieldChange &c) { return c.field == QLatin1String("fecha_elab"); });
     const QString changes = store::changesDetail(changed);
     if (!before || !store::rewriteExtract(m_database, nzolb, record, &error)
-        || !store::clearDocumentsPending(db, m_placedDocuments, &error)
-        || !store::markDocumentPending(db, nzolb, &error)
+        || !store::clearDocumentsPending(db, m_placedDocuments, &error) || !noteDocument(db, nzolb, &error)
         || !store::appendAct(db, store::ActKind::Modification, nzolb, store::withWarningNote(changes, m_warningNote),
                             documentSha256, &error)) {
         query.exec(QStringLiteral("ROLLBACK"));
@@ -171,6 +195,10 @@ ExtractStore::Outcome ExtractStore::storeModification(const QString &nzolb, cons
     if (const QString refused = gate ? gate() : QString(); !refused.isEmpty()) {
         query.exec(QStringLiteral("ROLLBACK"));
         m_message = refused;
+        return Outcome::Failed;
+    }
+    if (storeDocument(db, nzolb, documentSha256) != Outcome::Saved) {
+        query.exec(QStringLiteral("ROLLBACK"));
         return Outcome::Failed;
     }
     if (!query.exec(QStringLiteral("COMMIT")))

@@ -3,6 +3,7 @@
 #include "store/database.h"
 #include "store/extractrecord.h"
 
+#include <QByteArray>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
@@ -51,13 +52,17 @@ public:
     // Rewrites the stored extract numbered nzolb, recording the fields that changed; the counter is not touched.
     Outcome storeModification(const QString &nzolb, const store::ExtractRecord &record,
                               const QString &documentSha256 = QString(), const CommitGate &gate = {});
-    // Both writes above record their act and also mark the extract as lacking its document, in the same transaction;
-    // this clears the mark once its PDF is whole in its place.
+    // Both writes above record their act and also mark the extract as lacking its document, in the same transaction
+    // (not when its bytes go with the write to a server); this clears the mark once its PDF is whole in its place.
     bool documentPlaced(const QString &nzolb);
     // Or the marks of documents placed since an earlier write are cleared inside the next write's
     // transaction, which spares the operator a commit of their own. A mark left behind by a program
     // that stopped first is cleared at the next start, once the document in place is found whole.
     void clearMarksWithNextWrite(const QStringList &placedDocuments) { m_placedDocuments = placedDocuments; }
+    // The finished document's bytes for the next write. With a server they are stored with the row as
+    // the extract's document of record (their hash must be the act's), and the extract is not marked as
+    // lacking its document; the file keeps its documents in pdf/ and ignores them.
+    void storeDocumentWithNextWrite(const QByteArray &bytes) { m_documentBytes = bytes; }
     // A warning the operator confirmed for the next write, noted in its act.
     void noteWarningWithNextWrite(const QString &note) { m_warningNote = note; }
 
@@ -68,11 +73,16 @@ private:
     Outcome fail(const QString &what, const QString &detail);
     Outcome fail(const QString &what, const QSqlError &error);
     Outcome commitFailed(const QSqlError &error);
+    // Marks nzolb as lacking its document, or, when its bytes go with this write, clears any mark of it.
+    bool noteDocument(const QSqlDatabase &db, const QString &nzolb, QSqlError *error);
+    // Stores the bytes of this write's document; true when there are none to store.
+    Outcome storeDocument(const QSqlDatabase &db, const QString &nzolb, const QString &documentSha256);
 
     store::Database m_database;
     QString m_message;
     QStringList m_placedDocuments;
     QString m_warningNote;
+    QByteArray m_documentBytes;
 };
 
 } // namespace zolb::issue

@@ -1,10 +1,12 @@
 #include "store/migration.h"
 
 #include "store/dialect.h"
+#include "store/documenttable.h"
 #include "store/pendingdocuments.h"
 #include "store/publicationqueue.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -70,14 +72,83 @@ bool holdsData(QSqlDatabase &db, QString *error)
             return true;
         }
     }
+    if (keepsDocuments(db)) {
+        const qint64 documents = countRows(db, QStringLiteral("documento"));
+        if (documents != 0) {
+            *error = documents < 0 ? QStringLiteral("no se pudo contar la tabla documento")
+                                   : QStringLiteral("la tabla documento ya tiene %1 documentos").arg(documents);
+            return true;
+        }
+    }
     return false;
+}
+
+// Moves each stored extract's document into the server, checked against the hash its last act
+// recorded. False with *error when the server refused one.
+bool moveDocuments(QSqlDatabase &source, QSqlDatabase &target, const DocumentFile &documentFile,
+                   const MigrationProgress &progress, MigrationResult &result, QString *error)
+{
+    const qint64 total = countRows(source, QStringLiteral("zolb"));
+    QSqlQuery numbers(source);
+    numbers.setForwardOnly(true);
+    if (!numbers.exec(QStringLiteral("SELECT nzolb FROM zolb ORDER BY rowid"))) {
+        *error = numbers.lastError().text();
+        return false;
+    }
+    const bool withRecord = !source.record(QStringLiteral("registro_actos")).isEmpty();
+    qint64 done = 0;
+    while (numbers.next()) {
+        const QString nzolb = numbers.value(0).toString();
+        if (progress && ++done % kBatchRows == 0)
+            progress(QStringLiteral("documento"), done, total);
+        QFile file(documentFile(nzolb));
+        if (!file.exists()) {
+            ++result.documentsMissing;
+            continue;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.documentsRefused.append(QStringLiteral("%1: no se pudo leer %2 (%3)")
+                                               .arg(nzolb, file.fileName(), file.errorString()));
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        const QString recorded = withRecord ? lastDocumentHash(source, nzolb) : QString();
+        if (!recorded.isEmpty() && sha256Of(bytes) != recorded) {
+            result.documentsRefused.append(QStringLiteral("%1: el PDF no es el documento que registra su último acto")
+                                               .arg(nzolb));
+            continue;
+        }
+        QSqlError failure;
+        if (!putDocument(target, nzolb, bytes, &failure)) {
+            *error = failure.text();
+            return false;
+        }
+        ++result.documentsMoved;
+        if (recorded.isEmpty())
+            ++result.documentsWithoutAct;
+    }
+    if (progress)
+        progress(QStringLiteral("documento"), done, total);
+    // The server's own reading of what it holds: every document's bytes still hash to their record.
+    QSqlQuery check(target);
+    if (!check.exec(QStringLiteral("SELECT count(*) FROM documento WHERE encode(sha256(datos), 'hex') <> sha256"))
+        || !check.next()) {
+        *error = check.lastError().text();
+        return false;
+    }
+    if (check.value(0).toLongLong() != 0) {
+        *error = QStringLiteral("%1 documentos no quedaron iguales en el servidor").arg(check.value(0).toLongLong());
+        return false;
+    }
+    return true;
 }
 
 // The tables the program makes besides the six, which a server has once a program opened it.
 bool prepareTarget(QSqlDatabase &target, QString *error)
 {
     QSqlError failure;
-    if (!ensurePendingDocumentsTable(target, &failure) || !ensureActLogTable(target, &failure)) {
+    if (!ensurePendingDocumentsTable(target, &failure) || !ensureActLogTable(target, &failure)
+        || !ensureDocumentTable(target, &failure)) {
         *error = failure.text();
         return false;
     }
@@ -188,7 +259,8 @@ QByteArray tableChecksum(QSqlDatabase &db, const StoredTable &table, const QStri
     return hash.result().toHex();
 }
 
-MigrationResult migrateToServer(QSqlDatabase &source, QSqlDatabase &target, const MigrationProgress &progress)
+MigrationResult migrateToServer(QSqlDatabase &source, QSqlDatabase &target, const MigrationProgress &progress,
+                                const DocumentFile &documentFile)
 {
     MigrationResult result;
     QString error;
@@ -258,6 +330,8 @@ MigrationResult migrateToServer(QSqlDatabase &source, QSqlDatabase &target, cons
         return abandon(QStringLiteral("El registro de actos no queda encadenado en el servidor como en el archivo."));
     result.acts = copied.entries;
     result.chainBreak = copied.firstBreak;
+    if (documentFile && keepsDocuments(target) && !moveDocuments(source, target, documentFile, progress, result, &error))
+        return abandon(QStringLiteral("No se pudieron guardar los documentos en el servidor: %1").arg(error));
 
     if (!target.commit())
         return abandon(QStringLiteral("El servidor no confirmó la copia: %1").arg(target.lastError().text()));
@@ -273,6 +347,19 @@ MigrationResult migrateToServer(QSqlDatabase &source, QSqlDatabase &target, cons
                                          "entrada %1 (%2). Se copió tal cual; conserve también el archivo.")
                               .arg(copied.firstBreak->seq)
                               .arg(copied.firstBreak->problem);
+    if (documentFile) {
+        result.message += QStringLiteral("\nDocumentos PDF guardados en el servidor: %1").arg(result.documentsMoved);
+        if (result.documentsWithoutAct > 0)
+            result.message += QStringLiteral(" (%1 sin acto registrado, hechos antes del registro de actos)")
+                                  .arg(result.documentsWithoutAct);
+        result.message += QLatin1Char('.');
+        if (result.documentsMissing > 0)
+            result.message += QStringLiteral("\n%1 extractos no tenían documento en la carpeta pdf.")
+                                  .arg(result.documentsMissing);
+        if (!result.documentsRefused.isEmpty())
+            result.message += QStringLiteral("\nDocumentos RECHAZADOS, no se guardaron en el servidor:\n%1")
+                                  .arg(result.documentsRefused.join(QLatin1Char('\n')));
+    }
     return result;
 }
 

@@ -113,9 +113,11 @@ QString lostServerMessage(const QSqlDatabase &db, const QSqlError &error, const 
         .arg(serverNameOf(db), action, detail);
 }
 
-CommitCheck checkCommitted(const Database &database, ActKind kind, const QString &nzolb, const QString &sha256Pdf)
+CommitCheck checkCommitted(const Database &database, ActKind kind, const QString &nzolb, const QString &sha256Pdf,
+                           bool withDocument)
 {
     bool found = false;
+    bool documentFound = true;
     auto lookUp = [&](QSqlError *error) {
         found = false;
         QSqlDatabase db = database.connection();
@@ -141,13 +143,29 @@ CommitCheck checkCommitted(const Database &database, ActKind kind, const QString
         if (!act.exec())
             return fail(act);
         found = act.next();
+        // Stored in the act's transaction: a later modification may have replaced it since, never removed it.
+        if (found && withDocument) {
+            QSqlQuery document(db);
+            document.prepare(QStringLiteral("SELECT 1 FROM documento WHERE nzolb = ?"));
+            document.addBindValue(nzolb);
+            if (!document.exec())
+                return fail(document);
+            documentFound = document.next();
+        }
         if (server)
             QSqlQuery(db).exec(QStringLiteral("COMMIT"));
         return true;
     };
     QSqlError error;
-    if (readRetrying(database, lookUp, &error))
+    if (readRetrying(database, lookUp, &error)) {
+        if (found && !documentFound)
+            return { Committed::Unknown,
+                     QStringLiteral("El extracto %1 quedó anotado en el registro de actos, pero su documento PDF no "
+                                    "está en la base de datos. Avise al administrador del programa y ejecute "
+                                    "\"zolb --verificar\".")
+                         .arg(nzolb) };
         return { found ? Committed::Yes : Committed::No, {} };
+    }
     const QSqlDatabase db = database.connection();
     const QString where = serverNameOf(db).isEmpty()
         ? QStringLiteral("la base de datos")

@@ -44,6 +44,9 @@ struct CommitCheck {
     Committed committed = Committed::Unknown;
     QString message; // for Unknown
 };
-CommitCheck checkCommitted(const Database &database, ActKind kind, const QString &nzolb, const QString &sha256Pdf);
+// withDocument: the write stored the document's bytes too (a server's document of record), which must be
+// there beside the act.
+CommitCheck checkCommitted(const Database &database, ActKind kind, const QString &nzolb, const QString &sha256Pdf,
+                           bool withDocument = false);
 
 } // namespace zolb::store

@@ -1,6 +1,7 @@
 #include "store/serverdatabase.h"
 
 #include "store/actlog.h"
+#include "store/documenttable.h"
 #include "store/pendingdocuments.h"
 
 #include "store/schema.h"
@@ -68,7 +69,8 @@ OpenResult openServerDatabase(const base::StoreSettings &settings, const QString
             result = { OpenStatus::Failed,
                        QStringLiteral("No se pudieron añadir a la tabla de vehículos las fechas de sus documentos:\n%1")
                            .arg(columnsError) };
-        else if (!ensurePendingDocumentsTable(db, &error) || !ensureActLogTable(db, &error))
+        else if (!ensurePendingDocumentsTable(db, &error) || !ensureActLogTable(db, &error)
+                 || !ensureDocumentTable(db, &error))
             result = { OpenStatus::Failed, QStringLiteral("No se pudieron preparar las tablas:\n%1").arg(error.text()) };
     }
     if (!result.usable())

@@ -1,4 +1,5 @@
 // zolb-migrar: copies a program's SQLite file into the PostgreSQL database that zolb.ini names.
+#include "document/pdfprinter.h"
 #include "issue/archivecommand.h"
 #include "store/collation.h"
 #include "store/migration.h"
@@ -57,9 +58,11 @@ int main(int argc, char *argv[])
         "los documentos pendientes) a la base de datos PostgreSQL que indica la sección [base_de_datos] de "
         "zolb.ini (la contraseña, del archivo ~/.pgpass o de PGPASSWORD). La base de datos de destino debe estar "
         "vacía; al final se comparan el número de registros y la suma de control de cada tabla y la cadena del "
-        "registro de actos, y se verifica el archivo como lo hace zolb --verificar.\n"
+        "registro de actos, y se verifica el archivo como lo hace zolb --verificar. Los documentos PDF de la carpeta "
+        "pdf del archivo se guardan en el servidor, cada uno comprobado con la huella de su último acto; uno que no "
+        "coincide se rechaza y se nombra.\n"
         "Termina con 0 si la copia quedó hecha y la verificación salió limpia, 1 si no se copió nada y 3 si la "
-        "copia quedó hecha pero la verificación encontró fallos."));
+        "copia quedó hecha pero la verificación encontró fallos o se rechazó algún documento."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("origen"), QStringLiteral("el archivo zolb.mdb que se copia"));
     QCommandLineOption folder(QStringLiteral("carpeta"),
@@ -100,9 +103,15 @@ int main(int argc, char *argv[])
     {
         QSqlDatabase source = QSqlDatabase::database(QStringLiteral("origen"));
         QSqlDatabase target = QSqlDatabase::database(QStringLiteral("destino"));
-        result = migrateToServer(source, target, [](const QString &table, qint64 done, qint64 total) {
-            say(stdout, QStringLiteral("  %1: %2 de %3 registros").arg(table).arg(done).arg(total));
-        });
+        // The documents the file's folder keeps go into the server with their rows: there they are the
+        // documents of record, and each computer's pdf/ holds copies.
+        const QString sourceFolder = QFileInfo(sourcePath).absolutePath();
+        result = migrateToServer(
+            source, target,
+            [](const QString &table, qint64 done, qint64 total) {
+                say(stdout, QStringLiteral("  %1: %2 de %3 registros").arg(table).arg(done).arg(total));
+            },
+            [&sourceFolder](const QString &nzolb) { return zolb::document::PdfPrinter::filePath(sourceFolder, nzolb); });
     }
     for (const TableCheck &check : result.checks)
         say(stdout,
@@ -123,7 +132,7 @@ int main(int argc, char *argv[])
     QTextStream progress(stderr);
     const int checked = zolb::issue::runArchiveCommand(ruta, false, out, progress);
     out.flush();
-    if (checked == 0)
+    if (checked == 0 && result.documentsRefused.isEmpty())
         return 0;
     say(stdout, QStringLiteral("La copia quedó hecha, pero la verificación del archivo no salió limpia: revise lo "
                                "indicado arriba; zolb --verificar --reparar rehace los documentos que falten."));

@@ -96,6 +96,9 @@ void SaveBlock::showStored(const issue::IssueResult &result)
     if (result.outcome == issue::IssueResult::Outcome::Saved) {
         m_screen.controls().route->setPlainText(issue::routeForDisplay(result.routeAsDrawn));
         m_session.prompter->message(&m_screen, QStringLiteral("REGISTRO GUARDADO"));
+        // Saved with its document in the database, but this computer's copy is still to be written.
+        if (!result.message.isEmpty())
+            m_session.prompter->message(&m_screen, result.message, ui::MessageIcon::Warning);
         // An office that keeps a printer of that name still gets its copy; the archive is ours.
         if (m_session.printers && m_session.printers->hasInstalledPdfPrinter())
             ui::DrawingRuns(m_session, &m_screen).printIssuePage(result.page);

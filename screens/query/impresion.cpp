@@ -1,6 +1,7 @@
 #include "screens/query/impresion.h"
 
 #include "base/installationsettings.h"
+#include "document/documentarchive.h"
 #include "document/documentsettings.h"
 #include "document/extractpage.h"
 #include "document/pdfprinter.h"
@@ -225,6 +226,7 @@ void Impresion::load(const store::ExtractRecord &record)
     m_party[ResponsibleAddress]->setText(record.dir_resp);
     writeGridHeader();
     showHistory();
+    keepLocalCopy();
     m_loaded = record;
     m_loadedChoices = choices();
 }
@@ -252,9 +254,17 @@ store::ExtractRecord Impresion::shown() const
     return r;
 }
 
+void Impresion::keepLocalCopy()
+{
+    // With a server this computer's pdf/ holds a copy of each document it shows or prints, written from
+    // the database's bytes; one that cannot be written now is written the next time.
+    document::DocumentArchive(m_session.database, m_session.ruta).ensureLocalCopy(m_extractNumber->text());
+}
+
 void Impresion::reprint()
 {
     const QString number = m_extractNumber->text();
+    keepLocalCopy();
     const document::DocumentSettings settings = document::loadDocumentSettings(m_session.ruta, document::QrHost::Reprint);
     if (!settings) {
         m_session.prompter->message(this, settings.problem + QStringLiteral(" No se imprimió nada."), ui::MessageIcon::Critical);

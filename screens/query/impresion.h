@@ -60,6 +60,7 @@ private:
     void createControls();
     // The acts on the shown extract, in the order they happened.
     void showHistory();
+    void keepLocalCopy();
     void recordReprint(ui::DrawingRuns &runs);
 
     ui::Session &m_session;

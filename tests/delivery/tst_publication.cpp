@@ -1,6 +1,7 @@
 #include "delivery/publicationservice.h"
 #include "delivery/publisher.h"
 #include "publishservers.h"
+#include "store/documenttable.h"
 #include "support/testfolder.h"
 
 #include <QRandomGenerator>
@@ -30,6 +31,9 @@ QByteArray writeDocument(const test::TestFolder &folder, const QString &number)
         bytes[i] = char(QRandomGenerator::global()->bounded(256));
     QDir(folder.path()).mkpath(QStringLiteral("pdf"));
     test::writeText(folder.file(QStringLiteral("pdf/%1.pdf").arg(number)), bytes);
+    // With a server the save stores the document in the database too, whence it is published.
+    if (store::keepsDocuments(folder.session.database.connection()))
+        store::putDocument(folder.session.database.connection(), number, bytes, nullptr);
     return bytes;
 }
 

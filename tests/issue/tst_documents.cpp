@@ -10,6 +10,7 @@
 #include "issue/numbering.h"
 #include "issue/pagevalues.h"
 #include "store/actlog.h"
+#include "store/documenttable.h"
 #include "store/pendingdocuments.h"
 #include "store/publicationqueue.h"
 #include "store/serverdatabase.h"
@@ -526,12 +527,67 @@ private slots:
                QStringLiteral("Registro de actos íntegro: 3 entradas encadenadas.") })
             QVERIFY2(output.contains(line), qPrintable(output));
 
+        // The documents moved with their rows, the very bytes of the folder's files.
+        QVERIFY(output.contains(QStringLiteral("Documentos PDF guardados en el servidor: 3.")));
+        QVERIFY(store::openConfiguredDatabase(office.folder.path(), QStringLiteral("mudado")).usable());
+        const auto closed = qScopeGuard([] { store::closeDatabase(QStringLiteral("mudado")); });
+        for (const char *consecutive : { "0001", "0002", "0003" }) {
+            const QString number = kPrefix + QLatin1String(consecutive);
+            const store::StoredDocument moved =
+                store::readStoredDocument(QSqlDatabase::database(QStringLiteral("mudado")), number);
+            QVERIFY2(moved.found(), qPrintable(number));
+            QCOMPARE(moved.sha256, store::fileSha256(office.pdfFolder() + QStringLiteral("/") + number + QStringLiteral(".pdf")));
+        }
+
         // The program on the server finds the same history, its documents' acts and its head.
         QString checked;
         QCOMPARE(runZolb(office, { QStringLiteral("--verificar") }, &checked), 0);
         QVERIFY2(checked.contains(QStringLiteral("Registro de actos íntegro: 3 entradas encadenadas.")), qPrintable(checked));
         QVERIFY2(!checked.contains(QStringLiteral("archivo de cabeza")) && !checked.contains(QStringLiteral("no tienen actos")),
                  qPrintable(checked));
+    }
+
+    // A document that is not the one its last act recorded stays behind, named, and the copy says so.
+    void movingToAServerRefusesADocumentThatIsNotItsActs()
+    {
+        test::PgServer &server = test::PgServer::shared();
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        Office office;
+        std::unique_ptr<QProcess> child(office.startSaving(2));
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+        const QString altered = kPrefix + QStringLiteral("0002");
+        QFile edited(office.pdfFolder() + QStringLiteral("/") + altered + QStringLiteral(".pdf"));
+        QVERIFY(edited.open(QIODevice::Append));
+        edited.write("\n% editado\n");
+        edited.close();
+
+        const QString database = QStringLiteral("mudanza_rechazo");
+        QVERIFY(server.createDatabase(database));
+        const auto dropped = qScopeGuard([&] { server.dropDatabase(database); });
+        base::StoreSettings settings;
+        settings.server = true;
+        settings.host = server.host();
+        settings.port = server.port();
+        settings.database = database;
+        settings.user = server.user();
+        QVERIFY(base::writeStoreSettings(office.folder.path(), settings));
+
+        QProcess migrate;
+        migrate.setProcessChannelMode(QProcess::MergedChannels);
+        migrate.start(QStringLiteral(ZOLB_MIGRAR), { office.folder.file(QStringLiteral("zolb.mdb")) });
+        QVERIFY(migrate.waitForFinished(120000));
+        const QString output = QString::fromUtf8(migrate.readAll());
+        QVERIFY2(migrate.exitCode() == 3, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Documentos PDF guardados en el servidor: 1.")), qPrintable(output));
+        QVERIFY2(output.contains(altered + QStringLiteral(": el PDF no es el documento que registra su último acto")),
+                 qPrintable(output));
+        QVERIFY(store::openConfiguredDatabase(office.folder.path(), QStringLiteral("mudado")).usable());
+        const auto closed = qScopeGuard([] { store::closeDatabase(QStringLiteral("mudado")); });
+        const QSqlDatabase moved = QSqlDatabase::database(QStringLiteral("mudado"));
+        QVERIFY(store::readStoredDocument(moved, kPrefix + QStringLiteral("0001")).found());
+        QCOMPARE(store::readStoredDocument(moved, altered).status, store::StoredDocument::Status::Missing);
+        QCOMPARE(test::scalarOn(QStringLiteral("mudado"), QStringLiteral("SELECT count(*) FROM zolb")).toInt(), 2);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "base/defaultpictures.h"
 #include "base/installationsettings.h"
 #include "delivery/publicationservice.h"
+#include "document/documentarchive.h"
 #include "document/scratchpdf.h"
 #include "issue/documentremake.h"
 #include "issue/extractstore.h"
@@ -639,6 +640,22 @@ private slots:
         desk.prompter().clear();
 
         desk.grabar(screen);
+        if (test::TestFolder::onServer()) {
+            // Saved with its document in the database: only this computer's copy is still to be written.
+            QVERIFY(desk.prompter().texts().contains(QStringLiteral("REGISTRO GUARDADO")));
+            QVERIFY2(desk.prompter().lastText().startsWith(QStringLiteral("El extracto %1 quedó guardado con su documento "
+                                                                          "PDF en la base de datos, pero la copia de "
+                                                                          "este equipo no se pudo escribir")
+                                                               .arg(number)),
+                     qPrintable(desk.prompter().lastText()));
+            QCOMPARE(desk.rows(), 1);
+            QVERIFY(store::pendingDocuments(desk.session().database.connection()).isEmpty());
+            QVERIFY(QDir(pdf).removeRecursively());
+            QVERIFY(document::DocumentArchive(desk.session().database, desk.folder.path()).ensureLocalCopy(number).ok());
+            QCOMPARE(decodeQrOnPdf(pdf, desk.folder.path()),
+                     QStringLiteral("https://") + kTestHost + QStringLiteral("/zolb/") + number + QStringLiteral(".pdf"));
+            return;
+        }
         QVERIFY(!desk.prompter().texts().contains(QStringLiteral("REGISTRO GUARDADO")));
         QVERIFY2(desk.prompter().lastText().startsWith(QStringLiteral("El extracto %1 quedó guardado, pero su documento "
                                                                       "PDF no se pudo escribir").arg(number)),
@@ -659,6 +676,8 @@ private slots:
     // the document again, unless the file in place is not the one its act recorded.
     void marksOfPlacedDocumentsAreClearedWithoutACommitOfTheirOwn()
     {
+        if (test::TestFolder::onServer())
+            QSKIP("with a server a save leaves no mark: its document is stored with its row");
         IssuingDesk desk;
         const QSqlDatabase db = desk.session().database.connection();
         screens::Expedicion *screen = desk.fill();
