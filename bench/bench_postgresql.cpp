@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 namespace zolb::bench {
 
@@ -108,6 +109,14 @@ Register postgresqlSection("postgresql", [] {
         QStringLiteral("conductores"), QStringLiteral("nombre"), QStringLiteral("de"), { QStringLiteral("nombre") });
     expectIndexed(server->database, QStringLiteral("of driver names by their beginning"),
                   QStringLiteral("SELECT nombre FROM conductores WHERE %1 ORDER BY rowid").arg(prefix.where), prefix.values);
+    // The lookups by key read their record set whole, values and all, in one statement.
+    for (const auto &[table, field, key] : { std::tuple { "contratante", "nit", syntheticId(4242) },
+                                             std::tuple { "vehiculos", "placa", syntheticPlate(4242) } }) {
+        const store::RecordSource byKey = store::RecordSource::whereEquals(QLatin1String(table), QLatin1String(field), key);
+        expectIndexed(server->database, QStringLiteral("of the record set of %1 by %2").arg(QLatin1String(table), QLatin1String(field)),
+                      QStringLiteral("SELECT *, rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 257").arg(byKey.table, byKey.where),
+                      byKey.values);
+    }
 
     auto pick = [](int run) { return int((qint64(run) * 7919 + 13) % 100000); };
     compare(file, *server, QStringLiteral("search of extracts by number, 1 of 1,000,000"), 100,

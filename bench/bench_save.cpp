@@ -4,6 +4,7 @@
 #include "bench/serverbench.h"
 #include "bench/synthetic.h"
 #include "document/documentcheck.h"
+#include "document/documentwarmup.h"
 #include "document/extractdocument.h"
 #include "document/pdfsigner.h"
 #include "document/scratchpdf.h"
@@ -11,6 +12,8 @@
 #include "screens/issue/driversgrid.h"
 #include "screens/issue/expedicion.h"
 #include "screens/issue/saveblock.h"
+#include "shell/mainwindow.h"
+#include "shell/screencatalog.h"
 #include "store/database.h"
 #include "store/extractrecord.h"
 #include "store/serverdatabase.h"
@@ -119,16 +122,12 @@ struct SaveFigures {
 // GUARDADO") are shown for real and answered as soon as they are painted, so the figure holds them.
 // Every save is checked afterwards: its row holds the number the screen showed, its PDF is whole and
 // its QR code leads to its address, and the screen shows the next consecutive, empty.
-SaveFigures timeSaves(ui::Session &session, int runs, bool checked,
-                      const std::function<void(screens::Expedicion &, int)> &fill)
+SaveFigures timeSavesOn(screens::Expedicion &screen, ui::Session &session, int runs, bool checked,
+                        const std::function<void(screens::Expedicion &, int)> &fill)
 {
     auto *boxes = dynamic_cast<ShownPrompter *>(session.prompter);
     expect(boxes, QStringLiteral("a save is measured with its message boxes shown"));
     SaveFigures figures;
-    screens::Expedicion screen(session);
-    screen.resize(1280, 800);
-    screen.show();
-    QCoreApplication::processEvents();
     auto *save = screen.findChild<screens::SaveBlock *>();
     expect(save, QStringLiteral("the issue screen's save"));
     save->issuer().setDocumentChecked(checked);
@@ -165,6 +164,16 @@ SaveFigures timeSaves(ui::Session &session, int runs, bool checked,
     figures.page = spreadOf(pages);
     figures.saves = saves;
     return figures;
+}
+
+SaveFigures timeSaves(ui::Session &session, int runs, bool checked,
+                      const std::function<void(screens::Expedicion &, int)> &fill)
+{
+    screens::Expedicion screen(session);
+    screen.resize(1280, 800);
+    screen.show();
+    QCoreApplication::processEvents();
+    return timeSavesOn(screen, session, runs, checked, fill);
 }
 
 // A small program folder of its own (the variants below), configured before its store opens.
@@ -218,8 +227,10 @@ void prepareIssuingFolder(const QString &ruta)
     store::closeDatabase(connection);
 }
 
-// Child mode: a process started for it opens the store of a prepared folder and the issue screen, as the
-// operator does after starting the program, and saves there; prints every save's figure, the first first.
+// Child mode: a process started for it opens the store of a prepared folder and shows the main window as
+// the program does, which readies what a save loads once it is idle; the operator then opens the issue
+// screen from the toolbar, fills it in (seconds, which the warm-up is given: it is waited for) and saves.
+// Prints the warm-up's time from the window shown, then every save's figure, the first first.
 int savesOfAFreshProcess(const QStringList &arguments)
 {
     const QString ruta = arguments.value(0);
@@ -232,7 +243,23 @@ int savesOfAFreshProcess(const QStringList &arguments)
     session.ruta = ruta;
     session.database = store::Database(connection);
     session.prompter = &prompter;
-    const SaveFigures figures = timeSaves(session, runs, true, fillDirectly);
+    shell::MainWindow window(session);
+    session.screens = &window;
+    shell::registerScreens(window);
+    window.setDatabaseAvailable(true);
+    QElapsedTimer warming;
+    warming.start();
+    window.show();
+    window.warmUpForSavesWhenIdle();
+    while (!(window.saveWarmUp() && window.saveWarmUp()->isFinished()) && warming.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    expect(window.saveWarmUp() && window.saveWarmUp()->isFinished(), QStringLiteral("the warm-up for saves ended"));
+    const double warmUpMs = warming.nsecsElapsed() / 1e6;
+    auto *screen = qobject_cast<screens::Expedicion *>(window.showScreen(ui::ScreenId::Expedicion));
+    expect(screen, QStringLiteral("the issue screen opened from the main window"));
+    QCoreApplication::processEvents();
+    const SaveFigures figures = timeSavesOn(*screen, session, runs, true, fillDirectly);
+    std::printf("%.3f ", warmUpMs);
     for (double ms : figures.saves)
         std::printf("%.3f ", ms);
     std::printf("\n");
@@ -247,7 +274,7 @@ Register firstSaveSection("firstsave", [] {
     const int processes = intOption(QStringLiteral("procesos"), 7);
     constexpr int kLaterSaves = 10;
     QTemporaryDir folders;
-    std::vector<double> firsts, later;
+    std::vector<double> warmUps, firsts, later;
     for (int p = 0; p < processes; ++p) {
         const QString ruta = folders.filePath(QStringLiteral("oficina%1").arg(p));
         expect(QDir().mkpath(ruta), QStringLiteral("the folder %1").arg(ruta));
@@ -259,13 +286,15 @@ Register firstSaveSection("firstsave", [] {
         expect(child.waitForFinished(300000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                QStringLiteral("the fresh process %1 saved its extracts").arg(p));
         const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        expect(figures.size() == kLaterSaves + 1,
+        expect(figures.size() == kLaterSaves + 2,
                QStringLiteral("the fresh process %1 gave its figures: %2").arg(p).arg(figures.join(QLatin1Char(' '))));
-        firsts.push_back(figures.first().toDouble());
-        for (const QString &figure : figures.mid(1))
+        warmUps.push_back(figures.at(0).toDouble());
+        firsts.push_back(figures.at(1).toDouble());
+        for (const QString &figure : figures.mid(2))
             later.push_back(figure.toDouble());
     }
     const Timing first = spreadOf(firsts), usual = spreadOf(later);
+    note(QStringLiteral("warm-up for saves, from the main window shown to its end"), spreadOf(warmUps), QStringLiteral("ms"));
     note(QStringLiteral("first save of a fresh process (%1 processes)").arg(processes), first, QStringLiteral("ms"));
     note(QStringLiteral("  the later saves of the same processes (%1 each)").arg(kLaterSaves), usual, QStringLiteral("ms"));
     report(QStringLiteral("  first save / later saves (medians)"), first.median / usual.median, QStringLiteral("x"), 1.5);

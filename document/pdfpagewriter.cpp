@@ -503,12 +503,31 @@ bool PdfPageWriter::placeImage(const XObject &object, double x, double y, double
     return true;
 }
 
+namespace {
+
+// Kept at the size it is drawn at, encoded once: every document embeds the same bytes.
+QSize pictureDots(double width, double height)
+{
+    return { qRound(width / kMmPerInch * kPictureDpi), qRound(height / kMmPerInch * kPictureDpi) };
+}
+
+} // namespace
+
+void PdfPageWriter::preparePicture(const QString &file, double width, double height)
+{
+    PictureCache::shared().prepareJpeg(QFileInfo(file).absoluteFilePath(), pictureDots(width, height));
+}
+
+void PdfPageWriter::prepareFont(const QString &family)
+{
+    fontProgram(family);
+}
+
 bool PdfPageWriter::image(const QString &file, double x, double y, double width, double height)
 {
     if (!ensureDocument())
         return refused();
-    // Kept at the size it is drawn at, encoded once: every document embeds the same bytes.
-    const QSize dots(qRound(width / kMmPerInch * kPictureDpi), qRound(height / kMmPerInch * kPictureDpi));
+    const QSize dots = pictureDots(width, height);
     const QString path = QFileInfo(file).absoluteFilePath();
     const PictureCache::Jpeg jpeg = PictureCache::shared().jpeg(path, dots);
     if (jpeg.bytes.isEmpty())

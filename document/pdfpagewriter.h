@@ -49,6 +49,12 @@ public:
 
     // The whole PDF of what was drawn since the last end, without ending the document.
     QByteArray documentBytes() const;
+    // Readies the picture of file as image() embeds it at that size in millimetres, so a later
+    // document finds it made.
+    static void preparePicture(const QString &file, double width, double height);
+    // Readies the embedded program of a typeface. Qt keeps fonts per thread: call it on the thread
+    // that draws the documents.
+    static void prepareFont(const QString &family);
 
 protected:
     // For devices that make a fresh target per document (a file each).

@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 
 #include <ctime>
+#include <optional>
 #include <sys/stat.h>
 
 namespace zolb::document {
@@ -57,16 +58,47 @@ bool PictureCache::stampOf(const QString &file, Stamp *stamp)
     return true;
 }
 
-bool PictureCache::load(const QString &file, const Stamp &stamp, const QByteArray &bytes, qint64 when)
+namespace {
+
+// The PDF writer takes RGB32 as it is; any other form it converts again in every document.
+QImage decodedForPage(const QByteArray &bytes)
 {
     QImage decoded = QImage::fromData(bytes);
+    if (!decoded.isNull() && decoded.format() != QImage::Format_RGB32)
+        decoded = decoded.hasAlphaChannel() ? decoded.convertToFormat(QImage::Format_ARGB32)
+                                            : decoded.convertToFormat(QImage::Format_RGB32);
+    return decoded;
+}
+
+// The picture at size, never enlarged beyond its own.
+QSize drawnSize(const QImage &decoded, const QSize &size)
+{
+    if (!size.isValid() || (size.width() >= decoded.width() && size.height() >= decoded.height()))
+        return decoded.size();
+    return { std::min(size.width(), decoded.width()), std::min(size.height(), decoded.height()) };
+}
+
+std::optional<PictureCache::Jpeg> encodedJpeg(const QImage &picture)
+{
+    PictureCache::Jpeg made;
+    made.size = picture.size();
+    made.gray = picture.isGrayscale();
+    const QImage source = made.gray ? picture.convertToFormat(QImage::Format_Grayscale8) : picture;
+    QBuffer buffer(&made.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!source.save(&buffer, "JPEG", 90))
+        return std::nullopt;
+    return made;
+}
+
+} // namespace
+
+bool PictureCache::load(const QString &file, const Stamp &stamp, const QByteArray &bytes, qint64 when)
+{
+    const QImage decoded = decodedForPage(bytes);
     if (decoded.isNull())
         return false;
     ++m_decodes;
-    // The PDF writer takes RGB32 as it is; any other form it converts again in every document.
-    if (decoded.format() != QImage::Format_RGB32)
-        decoded = decoded.hasAlphaChannel() ? decoded.convertToFormat(QImage::Format_ARGB32)
-                                            : decoded.convertToFormat(QImage::Format_RGB32);
     Entry entry;
     entry.stamp = stamp;
     entry.verifiedAt = when;
@@ -95,17 +127,61 @@ PictureCache::Jpeg PictureCache::jpeg(const QString &file, const QSize &size)
     const quint64 key = sizeKey(picture.size());
     auto found = entry->jpegs.constFind(key);
     if (found == entry->jpegs.constEnd()) {
-        Jpeg made;
-        made.size = picture.size();
-        made.gray = picture.isGrayscale();
-        const QImage source = made.gray ? picture.convertToFormat(QImage::Format_Grayscale8) : picture;
-        QBuffer buffer(&made.bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!source.save(&buffer, "JPEG", 90))
+        const std::optional<Jpeg> made = encodedJpeg(picture);
+        if (!made)
             return {};
-        found = entry->jpegs.insert(key, made);
+        found = entry->jpegs.insert(key, *made);
     }
     return *found;
+}
+
+void PictureCache::prepareJpeg(const QString &file, const QSize &size)
+{
+    Stamp stamp;
+    if (!stampOf(file, &stamp))
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto entry = m_entries.constFind(file);
+        if (entry != m_entries.constEnd() && entry->stamp == stamp
+            && entry->jpegs.contains(sizeKey(drawnSize(entry->decoded, size))))
+            return;
+    }
+    // The work happens outside the lock: a document drawn meanwhile makes its own copy rather than wait.
+    bool read = false;
+    const QByteArray bytes = readAll(file, &read);
+    const QImage decoded = read ? decodedForPage(bytes) : QImage();
+    if (decoded.isNull())
+        return;
+    const QSize target = drawnSize(decoded, size);
+    const QImage picture = target == decoded.size()
+        ? decoded
+        : decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const std::optional<Jpeg> made = encodedJpeg(picture);
+    if (!made)
+        return;
+    const qint64 time = now();
+    Stamp after;
+    QMutexLocker lock(&m_mutex);
+    // Changed while it was read: the next document reads it again.
+    if (!stampOf(file, &after) || !(after == stamp))
+        return;
+    auto entry = m_entries.find(file);
+    if (entry == m_entries.end() || !(entry->stamp == stamp)) {
+        Entry fresh;
+        fresh.stamp = stamp;
+        fresh.verifiedAt = time;
+        fresh.decoded = decoded;
+        if (time - std::max(stamp.modified, stamp.changed) < kCoarseClockNs)
+            fresh.bytes = bytes;
+        ++m_decodes;
+        entry = m_entries.insert(file, fresh);
+    }
+    const quint64 key = sizeKey(target);
+    if (target != entry->decoded.size() && !entry->sized.contains(key))
+        entry->sized.insert(key, picture);
+    if (!entry->jpegs.contains(key))
+        entry->jpegs.insert(key, *made);
 }
 
 PictureCache::Entry *PictureCache::current(const QString &file, const QSize &size, QImage *picture)
@@ -140,16 +216,15 @@ PictureCache::Entry *PictureCache::current(const QString &file, const QSize &siz
     }
 
     const QImage &decoded = entry->decoded;
-    if (!size.isValid() || (size.width() >= decoded.width() && size.height() >= decoded.height())) {
+    const QSize target = drawnSize(decoded, size);
+    if (target == decoded.size()) {
         *picture = decoded;
         return &*entry;
     }
-    const quint64 key = sizeKey(size);
+    const quint64 key = sizeKey(target);
     auto sized = entry->sized.constFind(key);
-    if (sized == entry->sized.constEnd()) {
-        const QSize target(std::min(size.width(), decoded.width()), std::min(size.height(), decoded.height()));
+    if (sized == entry->sized.constEnd())
         sized = entry->sized.insert(key, decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
     *picture = *sized;
     return &*entry;
 }

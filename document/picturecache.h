@@ -30,6 +30,9 @@ public:
         bool gray = false;
     };
     Jpeg jpeg(const QString &file, const QSize &size = QSize());
+    // Makes what jpeg() gives for file and size ahead of its use, without holding the cache while it
+    // works: a document drawn meanwhile never waits for it.
+    void prepareJpeg(const QString &file, const QSize &size);
 
     // Files decoded so far: how often the disk's pictures were actually read.
     int decodes() const;

@@ -2,6 +2,7 @@
 
 #include "store/actlog.h"
 #include "store/dialect.h"
+#include "store/keptstatements.h"
 #include "store/reconnect.h"
 #include "store/values.h"
 
@@ -52,15 +53,10 @@ std::optional<QList<ExtractHit>> ExtractSearch::select(Criterion criterion, cons
     QSqlError error;
     const bool read = store::readRetrying(m_database, [&](QSqlError *failure) {
         hits.clear();
-        QSqlQuery query(m_database.connection());
-        query.setForwardOnly(true);
-        query.prepare(statement(criterion));
-        for (const QVariant &v : values(criterion, typed))
-            query.addBindValue(v);
-        if (!query.exec()) {
-            *failure = query.lastError();
+        store::ReadStatement read(m_database.connection(), statement(criterion));
+        if (!read.exec(values(criterion, typed), failure))
             return false;
-        }
+        QSqlQuery &query = read.query();
         while (query.next()) {
             auto text = [&query](int column) { return query.value(column).isNull() ? QString() : query.value(column).toString(); };
             hits.append({ text(0), text(1), store::toDmy(store::fromIsoDate(text(2))), text(3), text(4), text(5) });

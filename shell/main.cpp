@@ -137,6 +137,9 @@ int main(int argc, char *argv[])
     zolb::shell::registerScreens(window);
     window.setDatabaseAvailable(opened.usable());
     window.show();
+    // What the first save loads on first use is readied while the operator fills in the first screen.
+    if (opened.status == zolb::store::OpenStatus::Opened || opened.status == zolb::store::OpenStatus::Created)
+        window.warmUpForSavesWhenIdle();
     // Whatever the window does not need waits until it is on screen: the start's messages, the upload queue
     // and the documents still to be made.
     std::unique_ptr<zolb::delivery::PublicationService> publication;

@@ -1,6 +1,7 @@
 #include "shell/mainwindow.h"
 
 #include "base/installationsettings.h"
+#include "document/documentwarmup.h"
 #include "reference/paperwatch.h"
 #include "ui/session.h"
 #include "ui/twips.h"
@@ -14,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -117,6 +119,35 @@ MainWindow::MainWindow(ui::Session &session, WindowPictures pictures, QWidget *p
     createWorkspace();
     createToolBar();
     showPictures(pictures);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::warmUpForSavesWhenIdle()
+{
+    if (m_warmUp || m_warmUpWanted)
+        return;
+    m_warmUpWanted = true;
+    // The workspace is the last thing the first paint draws.
+    m_mdiArea->viewport()->installEventFilter(this);
+    if (m_mdiArea->viewport()->isVisible() && !m_mdiArea->viewport()->visibleRegion().isEmpty())
+        m_mdiArea->viewport()->update();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_warmUpWanted && watched == m_mdiArea->viewport() && event->type() == QEvent::Paint) {
+        m_warmUpWanted = false;
+        m_mdiArea->viewport()->removeEventFilter(this);
+        // After the paint, when the events the start queued have run: the warm-up never delays the window.
+        QTimer::singleShot(0, this, [this] {
+            if (m_closingAll || !isVisible())
+                return;
+            m_warmUp = std::make_unique<document::DocumentWarmUp>(m_session.ruta);
+            m_warmUp->start();
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showPictures(WindowPictures &pictures)
@@ -396,6 +427,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     m_mdiArea->closeAllSubWindows();
     m_closingAll = false;
     event->accept();
+    m_warmUpWanted = false;
+    if (m_warmUp)
+        m_warmUp->stop();
 }
 
 } // namespace zolb::shell

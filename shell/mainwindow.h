@@ -10,12 +10,15 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QMdiArea;
 class QDate;
 class QLabel;
 class QMdiSubWindow;
 class QToolBar;
+
+namespace zolb::document { class DocumentWarmUp; }
 
 namespace zolb::shell {
 
@@ -30,6 +33,7 @@ public:
     explicit MainWindow(ui::Session &session, QWidget *parent = nullptr);
     // With its pictures already being read, from the start of the program.
     MainWindow(ui::Session &session, WindowPictures pictures, QWidget *parent = nullptr);
+    ~MainWindow() override;
     // The program folder's pictures it shows: the workspace's background and the toolbar's icons.
     static QStringList pictureFiles();
 
@@ -46,6 +50,12 @@ public:
     // Counts the papers of the store lapsed or lapsing within the days of zolb.ini and shows the count when
     // there is any (or the settings have a problem); nothing is asked of the operator.
     void countPapersLapsing(const QDate &today);
+
+    // Once the window has been painted and the start's own events are done, readies what the first save
+    // of the run would load (document::DocumentWarmUp); closing the window stops it.
+    void warmUpForSavesWhenIdle();
+    // nullptr until it has begun.
+    const document::DocumentWarmUp *saveWarmUp() const { return m_warmUp.get(); }
 
     // The toolbar dispatches on the position alone; separators do nothing.
     void pressToolbarPosition(int position);
@@ -74,6 +84,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void resizeToDesign();
@@ -98,6 +109,8 @@ private:
     QHash<ui::ScreenId, QPointer<QMdiSubWindow>> m_openScreens;
     QHash<ui::ScreenId, ui::ScreenId> m_requesters; // of the open screens shown for another
     bool m_closingAll = false;
+    bool m_warmUpWanted = false;
+    std::unique_ptr<document::DocumentWarmUp> m_warmUp;
 };
 
 } // namespace zolb::shell

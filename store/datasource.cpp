@@ -1,6 +1,7 @@
 #include "store/datasource.h"
 
 #include "store/dialect.h"
+#include "store/keptstatements.h"
 #include "store/reconnect.h"
 #include "store/schema.h"
 
@@ -93,22 +94,17 @@ template <typename Take>
 bool readQt(const Database &database, const QString &statement, const QVariantList &values, QSqlError *error,
             Take take)
 {
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    if (!query.prepare(statement)) {
-        *error = query.lastError();
+    ReadStatement read(database.connection(), statement);
+    if (!read.exec(values, error))
         return false;
-    }
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec()) {
-        *error = query.lastError();
-        return false;
-    }
+    QSqlQuery &query = read.query();
     while (query.next())
         take(query.value(0));
     return true;
 }
+
+// Records read at a time when walking a set.
+constexpr int kBlockSize = 256;
 
 } // namespace
 
@@ -229,6 +225,18 @@ bool DataSource::refresh()
         emit currentChanged();
         return false;
     }
+    // On a server a set of a few records (a lookup by key) is read whole in one statement.
+    if (backendOf(m_database.connection()) == Backend::Postgres) {
+        const std::optional<bool> whole = readSmallSet();
+        if (!whole.has_value()) {
+            emit currentChanged();
+            return false;
+        }
+        if (*whole) {
+            setPosition(m_rowIds.isEmpty() ? -1 : 0);
+            return true;
+        }
+    }
     QSqlError error;
     std::optional<QVector<qint64>> rowIds = readIntegers(
         m_database, QStringLiteral("SELECT rowid") + fromClause() + QStringLiteral(" ORDER BY rowid"), m_source.values,
@@ -259,39 +267,79 @@ void DataSource::setPosition(int position)
     emit currentChanged();
 }
 
-namespace {
-constexpr int kBlockSize = 256;
-}
-
 void DataSource::forgetBlock()
 {
     m_block.clear();
     m_blockStart = 0;
 }
 
+QString DataSource::selectedColumns() const
+{
+    // "Every column" is the schema's list: a server table also holds its row identity as a column.
+    const QStringList names = m_source.columns.isEmpty() ? columnNames(m_source.table) : m_source.columns;
+    return names.join(QLatin1Char(','));
+}
+
+std::optional<bool> DataSource::readSmallSet()
+{
+    QVector<qint64> rowIds;
+    QVector<QVariantList> rows;
+    QSqlError error;
+    const bool read = readRetrying(m_database, [&](QSqlError *failure) {
+        rowIds.clear();
+        rows.clear();
+        // One more than a block tells a larger set, which is read as usual.
+        ReadStatement statement(m_database.connection(),
+                                QStringLiteral("SELECT %1, rowid").arg(selectedColumns()) + fromClause()
+                                    + QStringLiteral(" ORDER BY rowid LIMIT %1").arg(kBlockSize + 1));
+        if (!statement.exec(m_source.values, failure))
+            return false;
+        QSqlQuery &query = statement.query();
+        m_fields = query.record();
+        const int rowIdColumn = m_fields.count() - 1;
+        m_fields.remove(rowIdColumn);
+        while (query.next()) {
+            QVariantList values;
+            values.reserve(rowIdColumn);
+            for (int c = 0; c < rowIdColumn; ++c)
+                values.append(query.value(c));
+            rows.append(values);
+            rowIds.append(query.value(rowIdColumn).toLongLong());
+        }
+        return true;
+    }, &error);
+    if (!read) {
+        fail(QStringLiteral("leer los registros"), error);
+        return std::nullopt;
+    }
+    if (rowIds.size() > kBlockSize)
+        return false;
+    m_rowIds = std::move(rowIds);
+    m_block = std::move(rows);
+    m_blockStart = 0;
+    return true;
+}
+
 bool DataSource::readBlock(int first)
 {
     forgetBlock();
     const int count = std::min(kBlockSize, recordCount() - first);
-    // "Every column" is the schema's list: a server table also holds its row identity as a column.
-    const QStringList names = m_source.columns.isEmpty() ? columnNames(m_source.table) : m_source.columns;
-    const QString columns = names.join(QLatin1Char(','));
+    const QString columns = selectedColumns();
     const QStringList marks(count, QStringLiteral("?"));
     QHash<qint64, QVariantList> byRowId;
     int rowIdColumn = 0;
     QSqlError error;
     const bool read = readRetrying(m_database, [&](QSqlError *failure) {
         byRowId.clear();
-        QSqlQuery query(m_database.connection());
-        query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid IN (%3)")
-                          .arg(columns, m_source.table, marks.join(QLatin1Char(','))));
+        QVariantList ids;
+        ids.reserve(count);
         for (int i = 0; i < count; ++i)
-            query.addBindValue(m_rowIds.at(first + i));
-        if (!query.exec()) {
-            *failure = query.lastError();
+            ids.append(m_rowIds.at(first + i));
+        ReadStatement statement(m_database.connection(), QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid IN (%3)")
+                                                             .arg(columns, m_source.table, marks.join(QLatin1Char(','))));
+        if (!statement.exec(ids, failure))
             return false;
-        }
+        QSqlQuery &query = statement.query();
         m_fields = query.record();
         rowIdColumn = m_fields.count() - 1;
         m_fields.remove(rowIdColumn);

@@ -105,6 +105,10 @@ private:
     // Reads the records of the set from position first on, a block at a time, so walking a set
     // costs one statement per block rather than one per record.
     bool readBlock(int first);
+    // The whole set with its values in one statement when it holds a block or less: true when it did,
+    // false when the set is larger; nothing when the read failed (reported).
+    std::optional<bool> readSmallSet();
+    QString selectedColumns() const;
     void forgetBlock();
     QString canonicalField(const QString &field) const;
     bool fail(const QString &action, const QSqlError &error);

@@ -1,6 +1,7 @@
 #include "store/reconnect.h"
 
 #include "store/dialect.h"
+#include "store/keptstatements.h"
 
 #include <QSqlQuery>
 #include <QThread>
@@ -63,6 +64,8 @@ bool reconnectServer(QSqlDatabase &db)
 {
     if (backendOf(db) != Backend::Postgres)
         return db.isOpen();
+    // The server forgets a connection's prepared statements with it.
+    forgetKeptStatements(db);
     for (const unsigned long wait : kReconnectWaitsMs) {
         if (wait)
             QThread::msleep(wait);

@@ -94,7 +94,8 @@ private:
 private slots:
     // The libraries for documents, printing and signing open on their first use, not at start; asked
     // to, the program opens them all at once, which shows that each one and every function it may
-    // call into are there.
+    // call into are there. Those a save reads its document back with are opened ahead of the first
+    // save once the window stands idle; the others wait for their use.
     void documentLibrariesOpenOnFirstUse_data()
     {
         QTest::addColumn<QString>("loadAll");
@@ -107,18 +108,30 @@ private slots:
 #ifndef ZOLB_LAZY_LIBRARIES
         QSKIP("this build links the document libraries at start");
 #endif
+        // None is among the libraries the program needs to start.
+        QProcess objdump;
+        objdump.start(QStringLiteral("objdump"), { QStringLiteral("-p"), QStringLiteral(ZOLB_EXECUTABLE) });
+        QVERIFY(objdump.waitForFinished(30000) && objdump.exitCode() == 0);
+        const QByteArray headers = objdump.readAllStandardOutput();
+        QVERIFY(headers.contains("NEEDED"));
+        for (const char *library : { "libpoppler-qt6", "libzbar", "libcurl", "libQt6PrintSupport", "libcups" })
+            QVERIFY2(!headers.contains(library), library);
+
         QTemporaryDir dir;
         QProcess program;
         start(program, dir.path(), loadAll);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("zolb.mdb"))), 10000);
+        auto mapped = [&program] {
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+            return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mapped().contains("libpoppler-qt6") && mapped().contains("libzbar"), 20000);
         QTest::qWait(300);
         QCOMPARE(program.state(), QProcess::Running);
-        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        const QByteArray mapped = maps.readAll();
+        const QByteArray libraries = mapped();
         stop(program);
-        for (const char *library : { "libpoppler-qt6", "libzbar", "libcurl", "libQt6PrintSupport", "libcups" })
-            QVERIFY2(mapped.contains(library) == !loadAll.isEmpty(), library);
+        for (const char *library : { "libcurl", "libQt6PrintSupport", "libcups" })
+            QVERIFY2(libraries.contains(library) == !loadAll.isEmpty(), library);
     }
 
     // The command line answers on a machine with no display, with the usual exit codes: 0 for an
