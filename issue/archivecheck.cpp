@@ -11,6 +11,7 @@
 #include "issue/numbering.h"
 #include "issue/recordend.h"
 #include "store/actlog.h"
+#include "store/dialect.h"
 #include "store/serverdatabase.h"
 
 #include <QDir>
@@ -161,7 +162,9 @@ bool checkLeftoverDocuments(const store::Database &database, const QString &ruta
                             const document::DocumentCheck &checker, RecordEnd &end)
 {
     QSqlQuery stored(database.connection());
-    stored.prepare(QStringLiteral("SELECT 1 FROM zolb WHERE nzolb = ?"));
+    // Compared as the numbers' index compares them, so each look-up is one step of that index.
+    stored.prepare(QStringLiteral("SELECT 1 FROM zolb WHERE %1")
+                       .arg(store::equalsCondition(QStringLiteral("zolb"), QStringLiteral("nzolb"))));
     QStringList leftover;
     QDirIterator files(QDir(ruta).filePath(document::kPdfFolder), { QStringLiteral("*.pdf") }, QDir::Files);
     while (files.hasNext()) {
