@@ -227,7 +227,7 @@ struct OpenedPage {
     std::unique_ptr<Poppler::Page> page;
 };
 
-DocumentCheckResult openWholePage(const QString &pdfPath, OpenedPage *opened)
+DocumentCheckResult readWholeFile(const QString &pdfPath, QByteArray *bytes)
 {
     QFile file(pdfPath);
     if (!file.exists())
@@ -235,7 +235,12 @@ DocumentCheckResult openWholePage(const QString &pdfPath, OpenedPage *opened)
     if (!file.open(QIODevice::ReadOnly))
         return problem(DocumentProblem::Missing,
                        QStringLiteral("No se pudo leer el archivo %1: %2.").arg(shown(pdfPath), file.errorString()));
-    const QByteArray bytes = file.readAll();
+    *bytes = file.readAll();
+    return {};
+}
+
+DocumentCheckResult openWholePage(const QByteArray &bytes, const QString &pdfPath, OpenedPage *opened)
+{
     // Poppler mends broken files silently, so the structure is looked at first.
     const QString broken = DocumentCheck::structureProblem(bytes);
     if (!broken.isEmpty())
@@ -257,18 +262,19 @@ DocumentCheckResult openWholePage(const QString &pdfPath, OpenedPage *opened)
     return {};
 }
 
-} // namespace
-
-DocumentCheckResult DocumentCheck::checkPage(const QString &pdfPath, const QString &number) const
+DocumentCheckResult openWholePage(const QString &pdfPath, OpenedPage *opened)
 {
-    if (!m_unavailable.isEmpty())
-        return problem(DocumentProblem::NotChecked, m_unavailable);
-    OpenedPage opened;
-    if (DocumentCheckResult unopened = openWholePage(pdfPath, &opened); !unopened)
-        return unopened;
+    QByteArray bytes;
+    if (DocumentCheckResult unread = readWholeFile(pdfPath, &bytes); !unread)
+        return unread;
+    return openWholePage(bytes, pdfPath, opened);
+}
+
+DocumentCheckResult numberShown(const Poppler::Page &page, const QString &pdfPath, const QString &number)
+{
     const QString wanted = number.trimmed();
     // The page's words one by one: the raw-order text of this poppler drops words at random.
-    for (const std::unique_ptr<Poppler::TextBox> &word : opened.page->textList()) {
+    for (const std::unique_ptr<Poppler::TextBox> &word : page.textList()) {
         if (!wanted.isEmpty() && word->text().contains(wanted))
             return {};
     }
@@ -276,27 +282,34 @@ DocumentCheckResult DocumentCheck::checkPage(const QString &pdfPath, const QStri
                    QStringLiteral("El archivo %1 no muestra el número de extracto %2.").arg(shown(pdfPath), wanted));
 }
 
-DocumentCheckResult DocumentCheck::checkCode(const QString &pdfPath, const QString &address) const
+std::optional<PreviousAct> previousActOf(const Poppler::Document &document)
 {
-    if (!m_unavailable.isEmpty())
-        return problem(DocumentProblem::NotChecked, m_unavailable);
-    OpenedPage opened;
-    if (DocumentCheckResult unopened = openWholePage(pdfPath, &opened); !unopened)
-        return unopened;
+    bool number = false;
+    const qint64 seq = document.info(QLatin1String(kPreviousActKey)).toLongLong(&number);
+    if (!number || seq < 0)
+        return std::nullopt;
+    return PreviousAct { seq, document.info(QLatin1String(kPreviousActHashKey)) };
+}
+
+} // namespace
+
+DocumentCheckResult DocumentCheck::codeLeadsTo(const Poppler::Page &page, const QString &pdfPath,
+                                               const QString &address) const
+{
     // Only the header's corner is drawn, first coarse, then finer; the whole page only when the code
     // is not where the page puts it.
     const QRectF area = qrArea().adjusted(-kQrSlack, -kQrSlack, kQrSlack, kQrSlack);
     QStringList found;
     for (const double dpi : { kRegionDpi, kFineRegionDpi }) {
         const double pixelsPerMm = dpi / kMmPerInch;
-        found = m_reader->scanner.scan(opened.page->renderToImage(
+        found = m_reader->scanner.scan(page.renderToImage(
             dpi, dpi, qRound(area.x() * pixelsPerMm), qRound(area.y() * pixelsPerMm),
             qRound(area.width() * pixelsPerMm), qRound(area.height() * pixelsPerMm)));
         if (!found.isEmpty())
             break;
     }
     if (found.isEmpty())
-        found = m_reader->scanner.scan(opened.page->renderToImage(kPageDpi, kPageDpi));
+        found = m_reader->scanner.scan(page.renderToImage(kPageDpi, kPageDpi));
     if (found.isEmpty())
         return problem(DocumentProblem::QrUnreadable,
                        QStringLiteral("El código QR del archivo %1 no se puede leer.").arg(shown(pdfPath)));
@@ -307,6 +320,26 @@ DocumentCheckResult DocumentCheck::checkCode(const QString &pdfPath, const QStri
                            .arg(shown(pdfPath), found.first(), expected),
                        found.first());
     return { DocumentProblem::None, {}, expected };
+}
+
+DocumentCheckResult DocumentCheck::checkPage(const QString &pdfPath, const QString &number) const
+{
+    if (!m_unavailable.isEmpty())
+        return problem(DocumentProblem::NotChecked, m_unavailable);
+    OpenedPage opened;
+    if (DocumentCheckResult unopened = openWholePage(pdfPath, &opened); !unopened)
+        return unopened;
+    return numberShown(*opened.page, pdfPath, number);
+}
+
+DocumentCheckResult DocumentCheck::checkCode(const QString &pdfPath, const QString &address) const
+{
+    if (!m_unavailable.isEmpty())
+        return problem(DocumentProblem::NotChecked, m_unavailable);
+    OpenedPage opened;
+    if (DocumentCheckResult unopened = openWholePage(pdfPath, &opened); !unopened)
+        return unopened;
+    return codeLeadsTo(*opened.page, pdfPath, address);
 }
 
 DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &number,
@@ -321,6 +354,29 @@ DocumentCheckResult DocumentCheck::check(const QString &pdfPath, const QString &
     return page ? code : page;
 }
 
+DocumentInspection DocumentCheck::inspect(const QByteArray &bytes, const QString &where, const QString &number,
+                                          const QString &address, Inspect what) const
+{
+    DocumentInspection inspection;
+    if (!m_unavailable.isEmpty()) {
+        inspection.check = problem(DocumentProblem::NotChecked, m_unavailable);
+        return inspection;
+    }
+    OpenedPage opened;
+    inspection.check = openWholePage(bytes, where, &opened);
+    if (inspection.check)
+        inspection.check = numberShown(*opened.page, where, number);
+    // The code is drawn only for a page that shows its number: the page's fault is the one named.
+    if (inspection.check && what == Inspect::Everything)
+        inspection.check = codeLeadsTo(*opened.page, where, address);
+    if (!inspection.check)
+        return inspection;
+    inspection.previousAct = previousActOf(*opened.document);
+    if (what == Inspect::Everything)
+        inspection.signature = signatureOf(*opened.document);
+    return inspection;
+}
+
 std::optional<PreviousAct> readPreviousAct(const QString &pdfPath)
 {
     quietPoppler();
@@ -328,11 +384,7 @@ std::optional<PreviousAct> readPreviousAct(const QString &pdfPath)
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdfPath);
     if (!document || document->isLocked())
         return std::nullopt;
-    bool number = false;
-    const qint64 seq = document->info(QLatin1String(kPreviousActKey)).toLongLong(&number);
-    if (!number || seq < 0)
-        return std::nullopt;
-    return PreviousAct { seq, document->info(QLatin1String(kPreviousActHashKey)) };
+    return previousActOf(*document);
 }
 
 DocumentCheckResult checkExtractDocument(const QString &pdfPath, const QString &number, const QString &address)

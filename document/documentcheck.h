@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/pdfsigner.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QRectF>
@@ -8,6 +10,8 @@
 
 #include <memory>
 #include <optional>
+
+namespace Poppler { class Page; }
 
 namespace zolb::document {
 
@@ -40,6 +44,23 @@ struct DocumentCheckResult {
     explicit operator bool() const { return ok(); }
 };
 
+// The entries of an extract's document that name the act of the record of acts before its own:
+// its number and hash, in the document's information dictionary (which the signature's
+// incremental update keeps, and which travels with the published copy).
+inline constexpr const char *kPreviousActKey = "ZolbActoAnterior";
+inline constexpr const char *kPreviousActHashKey = "ZolbHashActoAnterior";
+struct PreviousAct {
+    qint64 seq = 0; // 0: the record was empty
+    QString hash;
+};
+// What the archive check reads from one document, opened once: the check, and for a document that
+// passes it the act it names before its own and its signature.
+struct DocumentInspection {
+    DocumentCheckResult check;
+    std::optional<PreviousAct> previousAct;
+    SignatureState signature;
+};
+
 // A short Spanish label of a problem ("PDF incompleto"), for a line of an archive listing.
 QString problemLabel(DocumentProblem problem);
 
@@ -61,6 +82,12 @@ public:
     DocumentCheckResult checkPage(const QString &pdfPath, const QString &number) const;
     DocumentCheckResult checkCode(const QString &pdfPath, const QString &address) const;
 
+    // The check of a document's bytes, read once by the caller; where names it in the messages.
+    // PageOnly: a whole page that shows its number, and the act it names (no code, no signature).
+    enum class Inspect { Everything, PageOnly };
+    DocumentInspection inspect(const QByteArray &bytes, const QString &where, const QString &number,
+                               const QString &address, Inspect what = Inspect::Everything) const;
+
     // Where the page draws its header QR code, in millimetres from the top-left of the page.
     static QRectF qrArea();
     // The reasons bytes are not a whole PDF file; empty when they are.
@@ -70,20 +97,13 @@ public:
     QString unavailable() const { return m_unavailable; }
 
 private:
+    DocumentCheckResult codeLeadsTo(const Poppler::Page &page, const QString &pdfPath, const QString &address) const;
+
     struct Reader;
     std::unique_ptr<Reader> m_reader;
     QString m_unavailable;
 };
 
-// The entries of an extract's document that name the act of the record of acts before its own:
-// its number and hash, in the document's information dictionary (which the signature's
-// incremental update keeps, and which travels with the published copy).
-inline constexpr const char *kPreviousActKey = "ZolbActoAnterior";
-inline constexpr const char *kPreviousActHashKey = "ZolbHashActoAnterior";
-struct PreviousAct {
-    qint64 seq = 0; // 0: the record was empty
-    QString hash;
-};
 // Nothing when the document names none: made before documents did, or not a readable PDF.
 std::optional<PreviousAct> readPreviousAct(const QString &pdfPath);
 

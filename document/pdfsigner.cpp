@@ -12,7 +12,9 @@
 #include <poppler-form.h>
 #include <poppler-qt6.h>
 
+#include <atomic>
 #include <ctime>
+#include <mutex>
 
 namespace zolb::document {
 
@@ -226,12 +228,27 @@ SignatureState readSignature(const QString &pdfPath)
         state.detail = QStringLiteral("el PDF no se puede abrir");
         return state;
     }
-    const auto signatures = document->signatures();
+    return signatureOf(*document);
+}
+
+SignatureState signatureOf(const Poppler::Document &document)
+{
+    SignatureState state;
+    const auto signatures = document.signatures();
     if (signatures.empty())
         return state;
     // The trust of the issuer is the reader's to decide; here the signature itself must hold.
+    // The first validation sets up poppler's cryptography for the process: one thread at a time until then.
+    static std::mutex firstValidation;
+    static std::atomic<bool> validatedOnce { false };
+    std::unique_lock<std::mutex> first(firstValidation, std::defer_lock);
+    if (!validatedOnce)
+        first.lock();
     const Poppler::SignatureValidationInfo info = signatures.front()->validate(
         Poppler::FormFieldSignature::ValidateOptions(0));
+    validatedOnce = true;
+    if (first.owns_lock())
+        first.unlock();
     state.holder = info.signerName();
     if (info.signatureStatus() != Poppler::SignatureValidationInfo::SignatureValid) {
         state.status = SignatureState::Broken;

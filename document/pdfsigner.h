@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+namespace Poppler { class Document; }
+
 namespace zolb::document {
 
 // The office's certificate (a PKCS#12 file) and the digital signature it puts on an extract's PDF:
@@ -66,5 +68,7 @@ struct SignatureState {
     QString detail; // why it does not hold
 };
 SignatureState readSignature(const QString &pdfPath);
+// The same for a document already open.
+SignatureState signatureOf(const Poppler::Document &document);
 
 } // namespace zolb::document

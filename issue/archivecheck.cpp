@@ -1,144 +1,192 @@
 #include "issue/archivecheck.h"
-#include "issue/documentremake.h"
 
-#include "delivery/publicationservice.h"
 #include "document/documentcheck.h"
-#include "document/documentsettings.h"
 #include "document/extractdocument.h"
 #include "document/pdfprinter.h"
-#include "document/pdfsigner.h"
-#include "document/qrrun.h"
 #include "document/scratchpdf.h"
-#include "issue/company.h"
-#include "issue/documentmaker.h"
+#include "document/verification.h"
+#include "issue/archivesource.h"
+#include "issue/documentremake.h"
+#include "issue/documentverdict.h"
 #include "issue/numbering.h"
+#include "issue/recordend.h"
 #include "store/actlog.h"
-#include "store/pendingdocuments.h"
+#include "store/serverdatabase.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
-#include <QSet>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace zolb::issue {
 
 namespace {
 
-QStringList storedNumbers(const store::Database &database, bool *failed)
+// Numbers handed out ahead of the one reported next, per worker: enough to keep each busy while one
+// document takes long (a remake), few enough that the verdicts waiting for their turn stay small.
+constexpr qint64 kAheadPerWorker = 8;
+
+struct Job {
+    qint64 index = 0;
+    QString nzolb;
+};
+
+struct Outcome {
+    ArchiveFinding finding; // problem empty: the document is sound
+    DocumentVerdict verdict;
+};
+
+// What is read once and shared, read-only, by every worker.
+struct WalkSetup {
+    QString ruta;
+    const base::InstallationSettings *settings = nullptr;
+    bool repair = false;
+    const ArchiveSource *source = nullptr;
+    const store::ChainCheck *chain = nullptr;
+};
+
+// The numbers handed to the workers and the outcomes they hand back, under one lock.
+struct WalkQueue {
+    std::mutex lock;
+    std::condition_variable jobsChanged;
+    std::condition_variable outcomesChanged;
+    std::deque<Job> jobs;
+    std::map<qint64, Outcome> outcomes;
+    bool closed = false;
+    int starting = 0; // workers still opening their connection
+    int running = 0;  // workers whose connection opened
+    QString openProblem;
+};
+
+Outcome checkOne(const WalkSetup &setup, const store::Database &database, const document::DocumentCheck &checker,
+                 DocumentReader &reader, RecordEnd &end, const QString &nzolb)
 {
-    QStringList numbers;
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    *failed = !query.exec(QStringLiteral("SELECT nzolb FROM zolb ORDER BY nzolb"));
-    while (!*failed && query.next())
-        numbers.append(query.value(0).toString());
-    return numbers;
+    const ArchivedDocument document = reader.read(nzolb);
+    const QString address = document::verificationAddress(*setup.settings, document::QrHost::Save, nzolb);
+    const auto recorded = setup.chain->lastDocumentAct.constFind(nzolb);
+    Outcome outcome;
+    outcome.verdict = judgeDocument(checker, document, address,
+                                    recorded == setup.chain->lastDocumentAct.cend() ? nullptr : &*recorded, end);
+    outcome.finding = { nzolb, outcome.verdict.problem, false, {} };
+    if (!outcome.verdict.problem.isEmpty() && setup.repair)
+        outcome.finding.repaired = remakeDocument(database, setup.ruta, *setup.settings, nzolb,
+                                                  &outcome.finding.repairProblem, outcome.verdict.why);
+    return outcome;
 }
 
-// The end of the record of acts, compared with what was written outside it: the act each document
-// names as the one before its own, and the head file. Every lookup asks the store as it is now, so
-// an act recorded by a save that runs beside the check is never taken for a missing one.
-class RecordEnd
+// One worker: its own connection, checker and reader, taking numbers until the queue is closed.
+void work(WalkQueue &queue, const WalkSetup &setup, const QString &connection)
+{
+    const store::OpenResult opened = store::openConfiguredDatabase(setup.ruta, connection);
+    {
+        const std::lock_guard<std::mutex> locked(queue.lock);
+        --queue.starting;
+        if (opened.usable())
+            ++queue.running;
+        else if (queue.openProblem.isEmpty())
+            queue.openProblem = opened.message;
+    }
+    queue.outcomesChanged.notify_all();
+    if (opened.usable()) {
+        const store::Database database(connection);
+        const document::DocumentCheck checker;
+        const std::unique_ptr<DocumentReader> reader = setup.source->reader(database);
+        RecordEnd end(database.connection());
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> locked(queue.lock);
+                queue.jobsChanged.wait(locked, [&queue] { return queue.closed || !queue.jobs.empty(); });
+                if (queue.jobs.empty())
+                    break;
+                job = std::move(queue.jobs.front());
+                queue.jobs.pop_front();
+            }
+            Outcome outcome = checkOne(setup, database, checker, *reader, end, job.nzolb);
+            {
+                const std::lock_guard<std::mutex> locked(queue.lock);
+                queue.outcomes.emplace(job.index, std::move(outcome));
+            }
+            queue.outcomesChanged.notify_all();
+        }
+    }
+    store::closeDatabase(connection);
+}
+
+// The workers of one walk, closed and joined however the walk ends.
+class Workers
 {
 public:
-    explicit RecordEnd(const QSqlDatabase &db) : m_db(db) {}
-
-    // A document that names an act before its own: that act is still there, with its hash, and so
-    // is a later act that made this document. recordedSeq: the extract's last act that made its
-    // document, as the chain was read (0: none).
-    bool documentFollows(const QString &path, const QString &nzolb, const document::PreviousAct &named,
-                         qint64 recordedSeq)
+    Workers(WalkQueue &queue, const WalkSetup &setup, int count) : m_queue(queue)
     {
-        const QString who = QStringLiteral("el documento %1").arg(shown(path));
-        checkNamed(who, named.seq, named.hash);
-        if (recordedSeq > named.seq)
-            return true;
-        const store::ActLookup own = store::lastDocumentActOf(m_db, nzolb);
-        if (own.found && own.seq > named.seq)
-            return true;
-        if (own.readFailed)
-            return problem(QStringLiteral("no se pudo leer en el registro de actos el acto de %1").arg(nzolb));
-        const QString when = named.seq == 0 ? QStringLiteral("cuando el registro estaba vacío")
-                                            : QStringLiteral("después de la entrada %1").arg(named.seq);
-        return problem(QStringLiteral("%1 se hizo %2, pero el registro ya no tiene el acto que lo hizo: fue borrado")
-                           .arg(who, when));
+        static std::atomic<int> walks { 0 };
+        const int walk = ++walks;
+        m_queue.starting = count;
+        for (int i = 0; i < count; ++i) {
+            const QString connection = QStringLiteral("zolb-verificacion-%1-%2").arg(walk).arg(i);
+            m_threads.emplace_back([&queue, &setup, connection] { work(queue, setup, connection); });
+        }
     }
-
-    // The head file, read before the record: the act it names is there, and the record goes at least
-    // that far. Returns a note when there is nothing to compare.
-    QString checkHead(const store::HeadFile &head)
+    ~Workers()
     {
-        const QString name = shown(head.path);
-        switch (head.status) {
-        case store::HeadFile::None:
-            return {};
-        case store::HeadFile::Missing:
-            return QStringLiteral("Todavía no hay archivo de cabeza del registro de actos (%1): el programa lo escribe "
-                                  "con el próximo acto.")
-                .arg(name);
-        case store::HeadFile::OtherStore:
-            return QStringLiteral("El archivo de cabeza %1 es de otra base de datos (%2): el programa lo reescribe con "
-                                  "el próximo acto.")
-                .arg(name, head.store);
-        case store::HeadFile::Unreadable:
-            problem(QStringLiteral("el archivo de cabeza %1 no se puede leer: fue modificado fuera del programa").arg(name));
-            return {};
-        case store::HeadFile::Read:
-            break;
+        {
+            const std::lock_guard<std::mutex> locked(m_queue.lock);
+            m_queue.closed = true;
         }
-        const std::optional<store::ActAnchor> newest = store::newestAct(m_db);
-        if (!newest) {
-            problem(QStringLiteral("no se pudo leer la última entrada del registro de actos"));
-            return {};
-        }
-        if (newest->seq < head.head.seq) {
-            const QString missing = newest->seq + 1 == head.head.seq
-                ? QStringLiteral("falta la entrada %1").arg(head.head.seq)
-                : QStringLiteral("faltan las entradas %1 a %2").arg(newest->seq + 1).arg(head.head.seq);
-            problem(QStringLiteral("el archivo de cabeza %1 nombra la entrada %2, pero el registro %3: %4, borradas del "
-                                   "final del registro")
-                        .arg(name)
-                        .arg(head.head.seq)
-                        .arg(newest->seq == 0 ? QStringLiteral("está vacío")
-                                              : QStringLiteral("termina en la entrada %1").arg(newest->seq))
-                        .arg(missing));
-            return {};
-        }
-        checkNamed(QStringLiteral("el archivo de cabeza %1").arg(name), head.head.seq, head.head.hash);
-        return {};
+        m_queue.jobsChanged.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
     }
-
-    const QStringList &problems() const { return m_problems; }
+    Workers(const Workers &) = delete;
+    Workers &operator=(const Workers &) = delete;
 
 private:
-    static QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
-
-    bool problem(const QString &text)
-    {
-        if (!m_problems.contains(text))
-            m_problems.append(text);
-        return false;
-    }
-
-    void checkNamed(const QString &who, qint64 seq, const QString &hash)
-    {
-        if (seq <= 0)
-            return;
-        const store::ActLookup named = store::actAt(m_db, seq);
-        if (named.readFailed)
-            problem(QStringLiteral("no se pudo leer la entrada %1 del registro de actos").arg(seq));
-        else if (!named.found)
-            problem(QStringLiteral("%1 nombra la entrada %2, que el registro ya no tiene").arg(who).arg(seq));
-        else if (named.hash != hash)
-            problem(QStringLiteral("%1 nombra la entrada %2 con otra huella que la que el registro guarda: el registro "
-                                   "fue rehecho desde ahí")
-                        .arg(who)
-                        .arg(seq));
-    }
-
-    QSqlDatabase m_db;
-    QStringList m_problems;
+    WalkQueue &m_queue;
+    std::vector<std::thread> m_threads;
 };
+
+// Documents whose extract is no longer stored still name the acts before theirs. The folder is read
+// an entry at a time and each name looked up, so a large archive is never listed whole.
+bool checkLeftoverDocuments(const store::Database &database, const QString &ruta,
+                            const document::DocumentCheck &checker, RecordEnd &end)
+{
+    QSqlQuery stored(database.connection());
+    stored.prepare(QStringLiteral("SELECT 1 FROM zolb WHERE nzolb = ?"));
+    QStringList leftover;
+    QDirIterator files(QDir(ruta).filePath(document::kPdfFolder), { QStringLiteral("*.pdf") }, QDir::Files);
+    while (files.hasNext()) {
+        const QString nzolb = QFileInfo(files.next()).completeBaseName();
+        if (!isSoundExtractNumber(nzolb))
+            continue;
+        stored.addBindValue(nzolb);
+        if (!stored.exec())
+            return false;
+        if (!stored.next())
+            leftover.append(nzolb);
+        stored.finish();
+    }
+    leftover.sort();
+    for (const QString &nzolb : std::as_const(leftover)) {
+        const ArchivedDocument document =
+            FolderSource::readFile(document::ExtractDocument::documentPath(ruta, nzolb), nzolb);
+        if (!document.bytes)
+            continue;
+        const document::DocumentInspection inspection =
+            checker.inspect(*document.bytes, document.where, nzolb, {}, document::DocumentCheck::Inspect::PageOnly);
+        if (inspection.check && inspection.previousAct)
+            end.documentFollows(document.where, nzolb, *inspection.previousAct, 0);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -157,7 +205,8 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
                            const base::InstallationSettings &settings, bool repair,
                            const std::function<void(int done, int total)> &progress,
                            const std::function<void(const ArchiveFinding &)> &onFinding,
-                           const std::function<void(const QString &, const document::SignatureState &)> &onSignature)
+                           const std::function<void(const QString &, const document::SignatureState &)> &onSignature,
+                           const ArchiveWalk &walk)
 {
     ArchiveReport report;
     if (repair)
@@ -170,69 +219,86 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
     report.chainBreak = chain.firstBreak;
     RecordEnd end(database.connection());
     report.headFileNote = end.checkHead(head);
-    const QStringList numbers = storedNumbers(database, &report.storeFailed);
-    const int total = int(numbers.size());
-    const document::DocumentCheck checker; // one QR reader for the whole walk
+    StoredNumbers numbers(database);
+    const std::optional<qint64> stored = numbers.count();
+    report.storeFailed = !stored;
+    const document::DocumentCheck checker; // the reader libraries opened before any worker starts
     // Every document would look defective and be remade for nothing.
     report.notChecked = checker.unavailable();
-    if (!report.notChecked.isEmpty())
+    if (!report.notChecked.isEmpty() || report.storeFailed) {
+        report.recordEndProblems = end.problems();
         return report;
-    for (const QString &nzolb : numbers) {
-        const QString path = document::ExtractDocument::documentPath(ruta, nzolb);
-        const QString address = document::verificationAddress(settings, document::QrHost::Save, nzolb);
-        const document::DocumentCheckResult check = checker.check(path, nzolb, address);
-        ++report.checked;
-        QString problem = check ? QString() : check.detail;
-        QString why = QStringLiteral("documento defectuoso o ausente, rehecho por la verificación del archivo");
-        if (check) {
-            const document::SignatureState signature = document::readSignature(path);
-            if (signature.status == document::SignatureState::Unsigned)
-                ++report.unsignedDocuments;
-            else if (signature.status != document::SignatureState::Valid)
-                problem = QStringLiteral("su firma digital no vale: %1").arg(signature.detail);
-            if (onSignature)
-                onSignature(nzolb, signature);
-        }
-        const auto recorded = chain.lastDocumentAct.constFind(nzolb);
-        const qint64 recordedSeq = recorded == chain.lastDocumentAct.cend() ? 0 : recorded->seq;
-        // A whole document of this extract that names the act before its own was made while the record
-        // was kept: its own act must follow, whatever else is wrong with it.
-        // When its act is gone, that is the finding rather than the file.
-        const std::optional<document::PreviousAct> named = check ? document::readPreviousAct(path) : std::nullopt;
-        const bool actGone = named && !end.documentFollows(path, nzolb, *named, recordedSeq);
-        if (recorded == chain.lastDocumentAct.cend()) {
-            if (!named)
-                ++report.withoutActs;
-        } else if (!actGone && problem.isEmpty() && !recorded->sha256Pdf.isEmpty()
-                   && store::fileSha256(path) != recorded->sha256Pdf) {
-            problem = QStringLiteral("el PDF fue alterado fuera del programa: no es el documento de su último acto "
-                                     "registrado");
-            why = QStringLiteral("documento alterado fuera del programa, rehecho por la verificación del archivo");
-        }
-        if (!problem.isEmpty()) {
-            ArchiveFinding finding { nzolb, problem, false, {} };
-            if (repair)
-                finding.repaired = remakeDocument(database, ruta, settings, nzolb, &finding.repairProblem, why);
-            report.findings.append(finding);
-            if (onFinding)
-                onFinding(finding);
-        }
-        if (progress)
-            progress(report.checked, total);
     }
-    // Documents whose extract is no longer stored still name the acts before theirs.
-    if (!report.storeFailed) {
-        const QSet<QString> stored(numbers.cbegin(), numbers.cend());
-        const QDir folder(QDir(ruta).filePath(document::kPdfFolder));
-        for (const QFileInfo &file : folder.entryInfoList({ QStringLiteral("*.pdf") }, QDir::Files, QDir::Name)) {
-            const QString nzolb = file.completeBaseName();
-            if (stored.contains(nzolb) || !isSoundExtractNumber(nzolb) || !checker.checkPage(file.filePath(), nzolb))
+
+    const FolderSource folder(ruta);
+    const WalkSetup setup { ruta, &settings, repair, walk.source ? walk.source : &folder, &chain };
+    const qint64 wanted = walk.workers > 0 ? walk.workers : QThread::idealThreadCount();
+    const int workerCount = int(qBound<qint64>(1, wanted, qMax<qint64>(1, *stored)));
+    WalkQueue queue;
+    {
+        const Workers workers(queue, setup, workerCount);
+        std::unique_lock<std::mutex> locked(queue.lock);
+        queue.outcomesChanged.wait(locked, [&queue] { return queue.starting == 0; });
+        if (queue.running == 0) {
+            report.notChecked = QStringLiteral("no se pudo abrir la base de datos para revisarlos: %1")
+                                    .arg(queue.openProblem);
+            locked.unlock();
+            report.recordEndProblems = end.problems();
+            return report;
+        }
+        const qint64 ahead = kAheadPerWorker * queue.running;
+        qint64 handed = 0;
+        bool more = true;
+        for (;;) {
+            while (more && handed - report.checked < ahead) {
+                locked.unlock();
+                const std::optional<QString> number = numbers.next();
+                locked.lock();
+                if (!number) {
+                    more = false;
+                    break;
+                }
+                queue.jobs.push_back({ handed++, *number });
+                queue.jobsChanged.notify_one();
+            }
+            const auto next = queue.outcomes.find(report.checked);
+            if (next == queue.outcomes.end()) {
+                if (!more && report.checked == handed)
+                    break;
+                queue.outcomesChanged.wait(locked);
                 continue;
-            if (const std::optional<document::PreviousAct> named = document::readPreviousAct(file.filePath()))
-                end.documentFollows(file.filePath(), nzolb, *named, 0);
+            }
+            Outcome outcome = std::move(next->second);
+            queue.outcomes.erase(next);
+            locked.unlock();
+            // Reported in the numbers' order, whichever worker finished first.
+            ++report.checked;
+            const DocumentVerdict &verdict = outcome.verdict;
+            if (verdict.signature && onSignature)
+                onSignature(outcome.finding.nzolb, *verdict.signature);
+            report.unsignedDocuments += verdict.unsignedDocument ? 1 : 0;
+            report.withoutActs += verdict.withoutActs ? 1 : 0;
+            appendNew(report.recordEndProblems, verdict.recordEndProblems);
+            if (!outcome.finding.problem.isEmpty()) {
+                report.findings.append(outcome.finding);
+                if (onFinding)
+                    onFinding(outcome.finding);
+            }
+            if (progress)
+                progress(report.checked, int(qMax<qint64>(*stored, report.checked)));
+            locked.lock();
         }
     }
-    report.recordEndProblems = end.problems();
+    // Extracts removed while the walk ran: its last progress still says it ended.
+    if (progress && report.checked > 0 && report.checked < *stored)
+        progress(report.checked, report.checked);
+    report.storeFailed = numbers.failed();
+    QStringList problems = end.problems();
+    appendNew(problems, report.recordEndProblems);
+    if (!report.storeFailed && !checkLeftoverDocuments(database, ruta, checker, end))
+        report.storeFailed = true;
+    appendNew(problems, end.problems());
+    report.recordEndProblems = problems;
     return report;
 }
 

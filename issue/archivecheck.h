@@ -13,6 +13,8 @@
 
 namespace zolb::issue {
 
+class ArchiveSource;
+
 // One stored extract whose document is missing or wrong.
 struct ArchiveFinding {
     QString nzolb;
@@ -43,18 +45,29 @@ struct ArchiveReport {
     bool sound() const;
 };
 
+// How the walk runs: how many workers check documents side by side (0: one per processor), and where
+// the documents are read (none: the files in pdf/).
+struct ArchiveWalk {
+    int workers = 0;
+    const ArchiveSource *source = nullptr;
+};
+
 // Walks every stored extract: its PDF exists, opens, shows its number, carries a QR code that
 // decodes to its own address, carries a signature that holds (when it was signed) and is, byte for byte, the document of its last recorded act; and
 // checks the chain of the record of acts, and its end: the act each document names as the one
 // before its own (the archived documents and those in pdf/ whose extract is gone) and the act the
 // head file names are still in the record, and each such document's own act comes after it. With repair, remakes each document that fails from its
 // stored row (a broken chain cannot be repaired: it is evidence).
-// progress(done, total) is called as it goes; onFinding for each extract that failed.
+// The documents are checked (and remade) by workers, each in a thread of its own with its own store
+// connection (opened as zolb.ini in ruta names it) and reader; what they find is reported in the order
+// of the numbers, as one worker would. progress(done, total) is called as it goes; onFinding for
+// each extract that failed; onSignature for each whole document. All three on the calling thread.
 ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
                            const base::InstallationSettings &settings, bool repair,
                            const std::function<void(int done, int total)> &progress = {},
                            const std::function<void(const ArchiveFinding &)> &onFinding = {},
                            const std::function<void(const QString &nzolb, const document::SignatureState &)>
-                               &onSignature = {});
+                               &onSignature = {},
+                           const ArchiveWalk &walk = {});
 
 } // namespace zolb::issue

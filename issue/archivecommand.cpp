@@ -17,6 +17,28 @@ namespace {
 
 const QString kRepair = QStringLiteral("--reparar");
 const QString kConnection = QStringLiteral("zolb-verificar");
+constexpr qint64 kProgressEveryMs = 250;
+
+QString minutesAndSeconds(qint64 seconds)
+{
+    const QLatin1Char zero('0');
+    if (seconds >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, zero).arg(seconds % 60, 2, 10, zero);
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, zero).arg(seconds % 60, 2, 10, zero);
+}
+
+// "Revisados 1200/50000 extractos, 160 documentos/s, quedan 05:05"; at the end, the time it took.
+QString progressLine(int done, int total, qint64 elapsedMs)
+{
+    const double rate = elapsedMs > 0 ? done * 1000.0 / elapsedMs : 0;
+    QString line = QStringLiteral("Revisados %1/%2 extractos, %3 documentos/s").arg(done).arg(total).arg(qRound(rate));
+    if (done == total)
+        return line + QStringLiteral(", en %1").arg(minutesAndSeconds((elapsedMs + 500) / 1000));
+    if (rate > 0)
+        line += QStringLiteral(", quedan %1").arg(minutesAndSeconds(qRound64((total - done) / rate)));
+    // The line before may have been longer.
+    return line + QStringLiteral("   ");
+}
 
 } // namespace
 
@@ -46,16 +68,18 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
     int status = 0;
     {
         const store::Database database(kConnection);
-        QElapsedTimer shown;
-        shown.start();
+        QElapsedTimer started;
+        started.start();
+        qint64 shownAt = -kProgressEveryMs;
         auto report = [&](int done, int total) {
-            // A line a second at most: the check of a large archive shows that it moves on.
-            if (done == total || shown.elapsed() >= 1000) {
-                progress << QStringLiteral("\rRevisados %1 de %2 extractos").arg(done).arg(total);
+            // A few lines a second at most: the check of a large archive shows that it moves on, and when it ends.
+            const qint64 now = started.elapsed();
+            if (done == total || now - shownAt >= kProgressEveryMs) {
+                progress << QLatin1Char('\r') << progressLine(done, total, now);
                 if (done == total)
                     progress << Qt::endl;
                 progress.flush();
-                shown.restart();
+                shownAt = now;
             }
         };
         auto finding = [&](const ArchiveFinding &f) {
