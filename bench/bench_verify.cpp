@@ -4,6 +4,7 @@
 #include "document/documentsettings.h"
 #include "document/extractdocument.h"
 #include "document/extractpage.h"
+#include "document/pdfprinter.h"
 #include "document/qrrun.h"
 #include "document/scratchpdf.h"
 #include "document/verification.h"
@@ -28,6 +29,8 @@
 #include <QThread>
 
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace zolb::bench {
 
@@ -165,6 +168,7 @@ struct CheckRun {
     bool sound = false;
     double ms = 0;
     double peakMiB = 0;
+    double processorMs = 0; // of the whole process, its start included
     double perSecond() const { return ms > 0 ? checked * 1000.0 / ms : 0; }
 };
 
@@ -185,10 +189,14 @@ int checkOfAProcess(const QStringList &arguments)
     const double ms = timer.nsecsElapsed() / 1e6;
     const auto repaired = std::count_if(report.findings.cbegin(), report.findings.cend(),
                                         [](const issue::ArchiveFinding &f) { return f.repaired; });
-    for (const issue::ArchiveFinding &f : report.findings.mid(0, 5))
-        std::fprintf(stderr, "%s: %s %s\n", qPrintable(f.nzolb), qPrintable(f.problem), qPrintable(f.repairProblem));
-    std::printf("%d %d %d %d %.3f %.1f\n", report.checked, int(report.findings.size()), int(repaired), int(report.sound()),
-                ms, peakMemoryMiB());
+    for (const issue::ArchiveFinding &f : report.findings.mid(0, repair ? 0 : 5))
+        std::fprintf(stderr, "%s: %s\n", qPrintable(f.nzolb), qPrintable(f.problem));
+    rusage used {};
+    getrusage(RUSAGE_SELF, &used);
+    const double processorMs = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3
+        + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3;
+    std::printf("%d %d %d %d %.3f %.1f %.3f\n", report.checked, int(report.findings.size()), int(repaired),
+                int(report.sound()), ms, peakMemoryMiB(), processorMs);
     store::closeDatabase(kConnection);
     return 0;
 }
@@ -205,9 +213,9 @@ CheckRun checkInAProcess(const QString &ruta, int workers, bool repair = false)
     expect(child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
            QStringLiteral("the check of %1 in a process of its own").arg(ruta));
     const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
-    expect(figures.size() == 6, QStringLiteral("the figures of the check of %1").arg(ruta));
+    expect(figures.size() == 7, QStringLiteral("the figures of the check of %1").arg(ruta));
     return { figures[0].toInt(), figures[1].toInt(), figures[2].toInt(), figures[3] == QLatin1String("1"),
-             figures[4].toDouble(), figures[5].toDouble() };
+             figures[4].toDouble(), figures[5].toDouble(), figures[6].toDouble() };
 }
 
 // A check that must find every document whole.
@@ -235,30 +243,38 @@ Register verifySection("verify", [] {
     const int processors = QThread::idealThreadCount();
     const int runs = intOption(QStringLiteral("verify-runs"), 5);
     const int small = intOption(QStringLiteral("verify-archive"), 2000);
-    const int medium = intOption(QStringLiteral("verify-medium"), 10000);
-    const int large = intOption(QStringLiteral("verify-large"), 100000);
+    // The archives whose checks' peak memory is compared: --verify-memory=10000,100000 (none: not measured).
+    QList<int> sizes;
+    for (const QString &size : options().value(QStringLiteral("verify-memory"), QStringLiteral("10000,100000"))
+                                   .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (size.toInt() > 0)
+            sizes << size.toInt();
+    }
 
     const QString smallArchive = cachedArchive(small);
-    std::vector<double> rates;
-    for (int run = 0; run < runs; ++run)
-        rates.push_back(soundCheck(smallArchive, small, 0).perSecond());
+    std::vector<double> rates, processor;
+    for (int run = 0; run < runs; ++run) {
+        const CheckRun check = soundCheck(smallArchive, small, 0);
+        rates.push_back(check.perSecond());
+        processor.push_back(check.processorMs / small);
+    }
     reportAtLeast(QStringLiteral("archive check of %1 extracts, a worker per processor (%2)").arg(small).arg(processors),
                   spreadOf(rates), QStringLiteral("documents/s"), 150);
+    note(QStringLiteral("processor time per document (the process's start included)"), spreadOf(processor),
+         QStringLiteral("ms"));
     note(QStringLiteral("archive check of %1 extracts, one worker").arg(small), soundCheck(smallArchive, small, 1).perSecond(),
          QStringLiteral("documents/s"));
 
-    double mediumPeak = 0;
-    for (const int count : { medium, large }) {
-        if (count <= 0)
-            continue;
+    double firstPeak = 0;
+    for (const int count : std::as_const(sizes)) {
         const CheckRun run = soundCheck(cachedArchive(count), count, 0);
         note(QStringLiteral("archive check of %1 extracts").arg(count), run.perSecond(), QStringLiteral("documents/s"));
         note(QStringLiteral("peak memory of the check of %1 extracts").arg(count), run.peakMiB, QStringLiteral("MiB"));
-        if (count == medium)
-            mediumPeak = run.peakMiB;
-        else if (mediumPeak > 0)
-            report(QStringLiteral("peak memory at %1 / at %2 extracts").arg(large).arg(medium), run.peakMiB / mediumPeak,
-                   QStringLiteral("x"), 1.25);
+        if (count == sizes.first())
+            firstPeak = run.peakMiB;
+        else
+            report(QStringLiteral("peak memory at %1 / at %2 extracts").arg(count).arg(sizes.first()),
+                   run.peakMiB / firstPeak, QStringLiteral("x"), 1.25);
     }
 
     // Remakes: every document of a small archive gone, made again from the rows.

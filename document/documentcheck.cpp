@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <openssl/evp.h>
 #include <poppler-qt6.h>
 #include <zbar.h>
 
@@ -385,6 +386,16 @@ std::optional<PreviousAct> readPreviousAct(const QString &pdfPath)
     if (!document || document->isLocked())
         return std::nullopt;
     return previousActOf(*document);
+}
+
+QString sha256Hex(const QByteArray &bytes)
+{
+    // OpenSSL's digest uses the processor's SHA instructions: several times Qt's own on an archive's worth.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr))
+        return {};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
 DocumentCheckResult checkExtractDocument(const QString &pdfPath, const QString &number, const QString &address)

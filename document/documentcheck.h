@@ -107,6 +107,9 @@ private:
 // Nothing when the document names none: made before documents did, or not a readable PDF.
 std::optional<PreviousAct> readPreviousAct(const QString &pdfPath);
 
+// The SHA-256 of a document's bytes in hex, as the record of acts keeps it; empty when it cannot be had.
+QString sha256Hex(const QByteArray &bytes);
+
 // One check with a reader of its own.
 DocumentCheckResult checkExtractDocument(const QString &pdfPath, const QString &number, const QString &address);
 

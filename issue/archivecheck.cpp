@@ -11,6 +11,7 @@
 #include "issue/numbering.h"
 #include "issue/recordend.h"
 #include "store/actlog.h"
+#include "store/dialect.h"
 #include "store/serverdatabase.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ struct WalkSetup {
     const base::InstallationSettings *settings = nullptr;
     bool repair = false;
     const ArchiveSource *source = nullptr;
-    const store::ChainCheck *chain = nullptr;
+    bool actsReadable = true; // else no act is looked for, as none could be read
 };
 
 // The numbers handed to the workers and the outcomes they hand back, under one lock.
@@ -72,10 +73,11 @@ Outcome checkOne(const WalkSetup &setup, const store::Database &database, const 
 {
     const ArchivedDocument document = reader.read(nzolb);
     const QString address = document::verificationAddress(*setup.settings, document::QrHost::Save, nzolb);
-    const auto recorded = setup.chain->lastDocumentAct.constFind(nzolb);
+    // Asked of the store for each extract: a table of every extract's act would grow with the archive.
+    const store::ActLookup recorded =
+        setup.actsReadable ? store::lastDocumentActOf(database.connection(), nzolb) : store::ActLookup {};
     Outcome outcome;
-    outcome.verdict = judgeDocument(checker, document, address,
-                                    recorded == setup.chain->lastDocumentAct.cend() ? nullptr : &*recorded, end);
+    outcome.verdict = judgeDocument(checker, document, address, recorded, end);
     outcome.finding = { nzolb, outcome.verdict.problem, false, {} };
     if (!outcome.verdict.problem.isEmpty() && setup.repair)
         outcome.finding.repaired = remakeDocument(database, setup.ruta, *setup.settings, nzolb,
@@ -160,7 +162,9 @@ bool checkLeftoverDocuments(const store::Database &database, const QString &ruta
                             const document::DocumentCheck &checker, RecordEnd &end)
 {
     QSqlQuery stored(database.connection());
-    stored.prepare(QStringLiteral("SELECT 1 FROM zolb WHERE nzolb = ?"));
+    // Compared as the numbers' index compares them, so each look-up is one step of that index.
+    stored.prepare(QStringLiteral("SELECT 1 FROM zolb WHERE %1")
+                       .arg(store::equalsCondition(QStringLiteral("zolb"), QStringLiteral("nzolb"))));
     QStringList leftover;
     QDirIterator files(QDir(ruta).filePath(document::kPdfFolder), { QStringLiteral("*.pdf") }, QDir::Files);
     while (files.hasNext()) {
@@ -213,7 +217,7 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
         document::removeAbandonedScratchFiles(QDir(ruta).filePath(document::kPdfFolder));
     // The head file before the record: an act a save records meanwhile is then in the record too.
     const store::HeadFile head = store::readHeadFile(database.connection());
-    const store::ChainCheck chain = store::checkActChain(database.connection());
+    const store::ChainCheck chain = store::checkActChain(database.connection(), false);
     report.actsUnreadable = chain.readFailed;
     report.acts = chain.entries;
     report.chainBreak = chain.firstBreak;
@@ -231,7 +235,7 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
     }
 
     const FolderSource folder(ruta);
-    const WalkSetup setup { ruta, &settings, repair, walk.source ? walk.source : &folder, &chain };
+    const WalkSetup setup { ruta, &settings, repair, walk.source ? walk.source : &folder, !chain.readFailed };
     const qint64 wanted = walk.workers > 0 ? walk.workers : QThread::idealThreadCount();
     const int workerCount = int(qBound<qint64>(1, wanted, qMax<qint64>(1, *stored)));
     WalkQueue queue;

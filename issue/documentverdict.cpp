@@ -1,12 +1,9 @@
 #include "issue/documentverdict.h"
 
-#include <QCryptographicHash>
-
 namespace zolb::issue {
 
 DocumentVerdict judgeDocument(const document::DocumentCheck &checker, const ArchivedDocument &document,
-                              const QString &address, const store::ChainCheck::DocumentAct *recorded,
-                              RecordEnd &end)
+                              const QString &address, const store::ActLookup &recorded, RecordEnd &end)
 {
     DocumentVerdict verdict;
     const document::DocumentInspection inspection = document.bytes
@@ -22,18 +19,20 @@ DocumentVerdict judgeDocument(const document::DocumentCheck &checker, const Arch
         else if (inspection.signature.status != document::SignatureState::Valid)
             verdict.problem = QStringLiteral("su firma digital no vale: %1").arg(inspection.signature.detail);
     }
-    const qint64 recordedSeq = recorded ? recorded->seq : 0;
+    const qint64 recordedSeq = recorded.found ? recorded.seq : 0;
     // A whole document of this extract that names the act before its own was made while the record
     // was kept: its own act must follow, whatever else is wrong with it.
     // When its act is gone, that is the finding rather than the file.
     const std::optional<document::PreviousAct> &named = inspection.previousAct;
     const bool actGone = named && !end.documentFollows(document.where, document.nzolb, *named, recordedSeq);
     verdict.recordEndProblems = end.takeProblems();
-    if (!recorded) {
-        verdict.withoutActs = !named;
-    } else if (!actGone && verdict.problem.isEmpty() && !recorded->sha256Pdf.isEmpty()
-               && QString::fromLatin1(QCryptographicHash::hash(*document.bytes, QCryptographicHash::Sha256).toHex())
-                   != recorded->sha256Pdf) {
+    if (recorded.readFailed)
+        appendNew(verdict.recordEndProblems,
+                  { QStringLiteral("no se pudo leer en el registro de actos el acto de %1").arg(document.nzolb) });
+    if (!recorded.found) {
+        verdict.withoutActs = !named && !recorded.readFailed;
+    } else if (!actGone && verdict.problem.isEmpty() && !recorded.sha256Pdf.isEmpty()
+               && document::sha256Hex(*document.bytes) != recorded.sha256Pdf) {
         verdict.problem = QStringLiteral("el PDF fue alterado fuera del programa: no es el documento de su último acto "
                                          "registrado");
         verdict.why = QStringLiteral("documento alterado fuera del programa, rehecho por la verificación del archivo");

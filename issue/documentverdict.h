@@ -26,9 +26,8 @@ struct DocumentVerdict {
 // Judges one stored extract's document from its bytes: a whole page with its number and the QR code of
 // address, a signature that holds when it has one, the act before its own still in the record (end, on
 // the caller's connection) and, byte for byte, the document of its last recorded act (recorded: that
-// act, none when the record holds none for it).
+// act as lastDocumentActOf() finds it).
 DocumentVerdict judgeDocument(const document::DocumentCheck &checker, const ArchivedDocument &document,
-                              const QString &address, const store::ChainCheck::DocumentAct *recorded,
-                              RecordEnd &end);
+                              const QString &address, const store::ActLookup &recorded, RecordEnd &end);
 
 } // namespace zolb::issue

@@ -454,7 +454,7 @@ QString lastDocumentHash(const QSqlDatabase &db, const QString &nzolb)
     return {};
 }
 
-ChainCheck checkActChain(const QSqlDatabase &db)
+ChainCheck checkActChain(const QSqlDatabase &db, bool withDocumentActs)
 {
     ChainCheck check;
     QSqlQuery query(db);
@@ -482,7 +482,7 @@ ChainCheck checkActChain(const QSqlDatabase &db)
             breakAt(entry.seq, QStringLiteral("no enlaza con la entrada anterior"));
         else if (entryHash(entry) != entry.hash)
             breakAt(entry.seq, QStringLiteral("su contenido fue modificado después de registrarse"));
-        if (!entry.nzolb.isEmpty() && producesArchivedDocument(entry.acto))
+        if (withDocumentActs && !entry.nzolb.isEmpty() && producesArchivedDocument(entry.acto))
             check.lastDocumentAct.insert(entry.nzolb, { entry.seq, entry.sha256Pdf });
         check.lastSeq = entry.seq;
         expectedSeq = entry.seq + 1;

@@ -124,9 +124,11 @@ struct ChainCheck {
         qint64 seq = 0;
         QString sha256Pdf;
     };
-    QHash<QString, DocumentAct> lastDocumentAct;
+    QHash<QString, DocumentAct> lastDocumentAct; // empty unless asked for
 };
-ChainCheck checkActChain(const QSqlDatabase &db);
+// withDocumentActs: fills lastDocumentAct, which grows with the archive; a walk of a large archive
+// asks lastDocumentActOf() for each extract instead.
+ChainCheck checkActChain(const QSqlDatabase &db, bool withDocumentActs = true);
 
 // The details as stored: the fields a modification changed, the printer and copies of a reprint,
 // the date and count of a date reset, why a document was published again, a warning the operator confirmed.
