@@ -33,6 +33,42 @@ namespace zolb::issue {
 
 namespace {
 
+// A connection of the walk looks up a row or an act at a time: SQLite's own page cache (2 MB) is enough,
+// where the program's larger one would grow with the archive in every worker.
+void keepCacheSmall(const QSqlDatabase &db)
+{
+    if (store::backendOf(db) == store::Backend::Sqlite)
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -2000"));
+}
+
+// The caller's connection keeps a small cache for the walk and has its own back after it.
+class SmallCacheDuringWalk
+{
+public:
+    explicit SmallCacheDuringWalk(const QSqlDatabase &db) : m_db(db)
+    {
+        if (store::backendOf(db) != store::Backend::Sqlite)
+            return;
+        QSqlQuery query(m_db);
+        if (query.exec(QStringLiteral("PRAGMA cache_size")) && query.next())
+            m_size = query.value(0).toString();
+        keepCacheSmall(m_db);
+    }
+    ~SmallCacheDuringWalk()
+    {
+        bool number = false;
+        const qint64 size = m_size.toLongLong(&number);
+        if (number)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size = %1").arg(size));
+    }
+    SmallCacheDuringWalk(const SmallCacheDuringWalk &) = delete;
+    SmallCacheDuringWalk &operator=(const SmallCacheDuringWalk &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    QString m_size;
+};
+
 // Numbers handed out ahead of the one reported next, per worker: enough to keep each busy while one
 // document takes long (a remake), few enough that the verdicts waiting for their turn stay small.
 constexpr qint64 kAheadPerWorker = 8;
@@ -110,6 +146,7 @@ void work(WalkQueue &queue, const WalkSetup &setup, const QString &connection)
     queue.outcomesChanged.notify_all();
     if (opened.usable()) {
         const store::Database database(connection);
+        keepCacheSmall(database.connection());
         const document::DocumentCheck checker;
         const std::unique_ptr<DocumentReader> reader = setup.source->reader(database);
         RecordEnd end(database.connection());
@@ -225,6 +262,7 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
     ArchiveReport report;
     if (repair)
         document::removeAbandonedScratchFiles(QDir(ruta).filePath(document::kPdfFolder));
+    const SmallCacheDuringWalk smallCache(database.connection());
     // The head file before the record: an act a save records meanwhile is then in the record too.
     const store::HeadFile head = store::readHeadFile(database.connection());
     const store::ChainCheck chain = store::checkActChain(database.connection(), false);

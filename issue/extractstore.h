@@ -52,8 +52,8 @@ public:
     // Rewrites the stored extract numbered nzolb, recording the fields that changed; the counter is not touched.
     Outcome storeModification(const QString &nzolb, const store::ExtractRecord &record,
                               const QString &documentSha256 = QString(), const CommitGate &gate = {});
-    // Both writes above record their act and also mark the extract as lacking its document, in the same transaction;
-    // this clears the mark once its PDF is whole in its place.
+    // Both writes above record their act and also mark the extract as lacking its document, in the same transaction
+    // (not when its bytes go with the write to a server); this clears the mark once its PDF is whole in its place.
     bool documentPlaced(const QString &nzolb);
     // Or the marks of documents placed since an earlier write are cleared inside the next write's
     // transaction, which spares the operator a commit of their own. A mark left behind by a program

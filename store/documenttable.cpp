@@ -34,6 +34,10 @@ bool ensureDocumentTable(const QSqlDatabase &db, QSqlError *error)
     if (!keepsDocuments(db))
         return true;
     QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT to_regclass('documento') IS NOT NULL")) || !query.next())
+        return failWith(query, error);
+    if (query.value(0).toBool())
+        return true;
     // Two computers starting at once on a store made before the table: the second waits and finds it.
     if (!query.exec(QStringLiteral("BEGIN"))
         || !query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kApplicationId))

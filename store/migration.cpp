@@ -129,6 +129,17 @@ bool moveDocuments(QSqlDatabase &source, QSqlDatabase &target, const DocumentFil
     }
     if (progress)
         progress(QStringLiteral("documento"), done, total);
+    // The server's own reading of what it holds: every document's bytes still hash to their record.
+    QSqlQuery check(target);
+    if (!check.exec(QStringLiteral("SELECT count(*) FROM documento WHERE encode(sha256(datos), 'hex') <> sha256"))
+        || !check.next()) {
+        *error = check.lastError().text();
+        return false;
+    }
+    if (check.value(0).toLongLong() != 0) {
+        *error = QStringLiteral("%1 documentos no quedaron iguales en el servidor").arg(check.value(0).toLongLong());
+        return false;
+    }
     return true;
 }
 

@@ -268,6 +268,34 @@ private slots:
         everyRowHasItsDocument(office);
     }
 
+    // A modification on the other computer replaces the document for both: the database holds the new
+    // one, recorded with the modification, and the first computer's copy follows it when next needed.
+    void aModificationOnOneComputerReplacesTheDocumentForBoth()
+    {
+        Office office;
+        const QStringList byA = office.issue(office.a, 1);
+        QCOMPARE(byA.size(), 1);
+        const QString number = byA.first();
+        const QByteArray issued = office.stored(number);
+        issue::IssueForm form = completeForm();
+        form.values.destino_ct = QStringLiteral("BOGOTA - VILLA DE LEYVA");
+        QuietSteps steps;
+        document::SignerCache signers;
+        {
+            issue::ExtractIssuer issuer(office.b.session.database, office.b.path(), signers, steps);
+            const issue::IssueResult result = issuer.issue(form, nullptr, number);
+            QCOMPARE(int(result.outcome), int(Outcome::Saved));
+            QVERIFY2(result.message.isEmpty(), qPrintable(result.message));
+        }
+        QVERIFY(office.stored(number) != issued);
+        everyRowHasItsDocument(office);
+        QCOMPARE(fileBytes(office.pdf(office.b, number)), office.stored(number));
+        QCOMPARE(fileBytes(office.pdf(office.a, number)), issued);
+        const document::DocumentArchive archive(office.a.session.database, office.a.path());
+        QCOMPARE(archive.ensureLocalCopy(number).status, document::DocumentArchive::Copy::Status::Rewritten);
+        QCOMPARE(fileBytes(office.pdf(office.a, number)), office.stored(number));
+    }
+
     // A document an older program never made is made once, by the program that claims it, and recorded
     // once; a start while another program holds the claim leaves it alone.
     void aDocumentNeverMadeIsMadeOnceUnderTheClaim()
