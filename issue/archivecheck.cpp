@@ -282,8 +282,8 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
         return report;
     }
 
-    const std::unique_ptr<ArchiveSource> stores = archiveSourceFor(database, ruta);
-    const WalkSetup setup { ruta, &settings, repair, walk.source ? walk.source : stores.get(), !chain.readFailed };
+    const std::unique_ptr<ArchiveSource> storesOwn = archiveSourceFor(database, ruta);
+    const WalkSetup setup { ruta, &settings, repair, walk.source ? walk.source : storesOwn.get(), !chain.readFailed };
     const qint64 wanted = walk.workers > 0 ? walk.workers : QThread::idealThreadCount();
     const int workerCount = int(qBound<qint64>(1, wanted, qMax<qint64>(1, *stored)));
     WalkQueue queue;
