@@ -6,6 +6,7 @@
 #include "document/scratchpdf.h"
 #include "document/verification.h"
 #include "issue/archivesource.h"
+#include "issue/databasesource.h"
 #include "issue/documentremake.h"
 #include "issue/documentverdict.h"
 #include "issue/numbering.h"
@@ -80,6 +81,7 @@ struct Job {
 struct Outcome {
     ArchiveFinding finding; // problem empty: the document is sound
     DocumentVerdict verdict;
+    CopyVerdict copy; // with a server: this computer's copy of a sound document
 };
 
 // What is read once and shared, read-only, by every worker.
@@ -114,7 +116,15 @@ Outcome checkOne(const WalkSetup &setup, const store::Database &database, const 
         setup.actsReadable ? store::lastDocumentActOf(database.connection(), nzolb) : store::ActLookup {};
     Outcome outcome;
     outcome.verdict = judgeDocument(checker, document, address, recorded, end);
-    outcome.finding = { nzolb, outcome.verdict.problem, false, {} };
+    if (outcome.verdict.problem.isEmpty()) {
+        outcome.verdict.problem = storedHashProblem(document);
+        if (outcome.verdict.problem.isEmpty())
+            outcome.copy = judgeLocalCopy(reader, document, setup.repair);
+        else
+            outcome.verdict.why = QStringLiteral("documento alterado fuera del programa, rehecho por la verificación del "
+                                                 "archivo");
+    }
+    outcome.finding = outcome.copy.finding.value_or(ArchiveFinding { nzolb, outcome.verdict.problem, false, {} });
     if (!outcome.verdict.problem.isEmpty() && setup.repair)
         outcome.finding.repaired = remakeDocument(database, setup.ruta, *setup.settings, nzolb,
                                                   &outcome.finding.repairProblem, outcome.verdict.why);
@@ -236,7 +246,7 @@ bool ArchiveReport::sound() const
     if (storeFailed || actsUnreadable || chainBreak || !notChecked.isEmpty() || !recordEndProblems.isEmpty())
         return false;
     for (const ArchiveFinding &finding : findings) {
-        if (!finding.repaired)
+        if (!finding.repaired && (finding.kind == ArchiveFinding::Kind::Document || !finding.repairProblem.isEmpty()))
             return false;
     }
     return true;
@@ -272,8 +282,8 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
         return report;
     }
 
-    const FolderSource folder(ruta);
-    const WalkSetup setup { ruta, &settings, repair, walk.source ? walk.source : &folder, !chain.readFailed };
+    const std::unique_ptr<ArchiveSource> storesOwn = archiveSourceFor(database, ruta);
+    const WalkSetup setup { ruta, &settings, repair, walk.source ? walk.source : storesOwn.get(), !chain.readFailed };
     const qint64 wanted = walk.workers > 0 ? walk.workers : QThread::idealThreadCount();
     const int workerCount = int(qBound<qint64>(1, wanted, qMax<qint64>(1, *stored)));
     WalkQueue queue;
@@ -320,6 +330,8 @@ ArchiveReport checkArchive(const store::Database &database, const QString &ruta,
                 onSignature(outcome.finding.nzolb, *verdict.signature);
             report.unsignedDocuments += verdict.unsignedDocument ? 1 : 0;
             report.withoutActs += verdict.withoutActs ? 1 : 0;
+            report.copiesMissing += outcome.copy.absent ? 1 : 0;
+            report.copiesWritten += outcome.copy.written ? 1 : 0;
             appendNew(report.recordEndProblems, verdict.recordEndProblems);
             if (!outcome.finding.problem.isEmpty()) {
                 report.findings.append(outcome.finding);

@@ -21,6 +21,11 @@ struct ArchiveFinding {
     QString problem;
     bool repaired = false;
     QString repairProblem; // why a repair failed
+    // LocalCopy: with a server, this computer's copy in pdf/ differs from the sound document of record.
+    // Not a fault of the archive (another computer may have remade the document since), unless its
+    // repair failed.
+    enum class Kind { Document, LocalCopy };
+    Kind kind = Kind::Document;
 };
 
 struct ArchiveReport {
@@ -34,6 +39,9 @@ struct ArchiveReport {
     bool actsUnreadable = false;
     int withoutActs = 0;
     int unsignedDocuments = 0; // documents made without a certificate
+    // With a server: extracts whose copy this computer's pdf/ lacks, and how many of those the repair wrote.
+    int copiesMissing = 0;
+    int copiesWritten = 0;
     QString notChecked; // why no document could be looked at (nothing was walked, nothing remade)
     // The end of the record: acts that a document or the head file names and the record no longer
     // holds, a head file ahead of the record. Evidence, like a broken chain: never repaired.
@@ -46,7 +54,7 @@ struct ArchiveReport {
 };
 
 // How the walk runs: how many workers check documents side by side (0: one per processor), and where
-// the documents are read (none: the files in pdf/).
+// the documents are read (none: where the store keeps them, the database on a server, else pdf/).
 struct ArchiveWalk {
     int workers = 0;
     const ArchiveSource *source = nullptr;

@@ -84,8 +84,12 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
         };
         auto finding = [&](const ArchiveFinding &f) {
             out << f.nzolb << QStringLiteral(": ") << f.problem;
-            if (repair)
-                out << (f.repaired ? QStringLiteral(" -> rehecho") : QStringLiteral(" -> NO se pudo rehacer: ") + f.repairProblem);
+            const bool copy = f.kind == ArchiveFinding::Kind::LocalCopy;
+            if (repair && f.repaired)
+                out << (copy ? QStringLiteral(" -> copia escrita de nuevo desde la base de datos") : QStringLiteral(" -> rehecho"));
+            else if (repair)
+                out << (copy ? QStringLiteral(" -> NO se pudo escribir la copia: ") : QStringLiteral(" -> NO se pudo rehacer: "))
+                    << f.repairProblem;
             out << Qt::endl;
         };
         auto signature = [&](const QString &nzolb, const document::SignatureState &state) {
@@ -104,14 +108,35 @@ int runArchiveCommand(const QString &ruta, bool repair, QTextStream &out, QTextS
             out << QStringLiteral("No se revisó ningún documento: %1").arg(result.notChecked) << Qt::endl;
             status = 2;
         } else {
-            const qsizetype unrepaired = std::count_if(result.findings.cbegin(), result.findings.cend(),
-                                                       [](const ArchiveFinding &f) { return !f.repaired; });
+            qsizetype faulty = 0, faultyRepaired = 0, copies = 0, copiesRepaired = 0;
+            for (const ArchiveFinding &f : result.findings) {
+                const bool copy = f.kind == ArchiveFinding::Kind::LocalCopy;
+                ++(copy ? copies : faulty);
+                (copy ? copiesRepaired : faultyRepaired) += f.repaired ? 1 : 0;
+            }
             out << QStringLiteral("%1 extractos revisados, %2 con documento defectuoso o ausente")
                        .arg(result.checked)
-                       .arg(result.findings.size());
+                       .arg(faulty);
             if (repair)
-                out << QStringLiteral(", %1 rehechos").arg(result.findings.size() - unrepaired);
+                out << QStringLiteral(", %1 rehechos").arg(faultyRepaired);
             out << QStringLiteral(".") << Qt::endl;
+            if (copies > 0) {
+                out << QStringLiteral("%1 copias en pdf/ de este equipo distintas del documento guardado en la base de "
+                                      "datos")
+                           .arg(copies);
+                out << (repair ? QStringLiteral(", %1 escritas de nuevo.").arg(copiesRepaired)
+                               : QStringLiteral("; se escriben de nuevo al abrir el extracto o con --reparar."))
+                    << Qt::endl;
+            }
+            if (result.copiesMissing > 0)
+                out << (repair ? QStringLiteral("%1 copias que faltaban en pdf/ de este equipo, %2 escritas desde la base "
+                                                "de datos.")
+                                     .arg(result.copiesMissing)
+                                     .arg(result.copiesWritten)
+                               : QStringLiteral("%1 extractos sin copia en pdf/ de este equipo (no es una falla: la copia "
+                                                "se escribe desde la base de datos al abrir el extracto).")
+                                     .arg(result.copiesMissing))
+                    << Qt::endl;
             if (result.actsUnreadable)
                 out << QStringLiteral("No se pudo leer el registro de actos.") << Qt::endl;
             else if (result.chainBreak)

@@ -19,6 +19,17 @@ struct ArchivedDocument {
     QString where; // how messages name it (its file)
     std::optional<QByteArray> bytes;
     document::DocumentCheckResult unread; // when there are no bytes: Missing, with the sentence
+    // With a server: the hash the database keeps beside the bytes, and how this computer's copy in pdf/
+    // compares with them. The folder's files are the documents themselves.
+    QString storedSha256 = {};
+    enum class LocalCopy { Itself, Same, Absent, Differs };
+    LocalCopy localCopy = LocalCopy::Itself;
+};
+
+// A local copy written again from the document of record's bytes, or why it could not be.
+struct CopyRewrite {
+    bool written = false;
+    QString problem;
 };
 
 // Gives the document of one stored extract at a time. Each worker of the archive check makes its own
@@ -28,6 +39,9 @@ class DocumentReader
 public:
     virtual ~DocumentReader() = default;
     virtual ArchivedDocument read(const QString &nzolb) = 0;
+    // Writes this computer's copy of a document read whole again from its bytes: never made again, never
+    // an act. Only a source that keeps copies apart from its documents has any.
+    virtual CopyRewrite rewriteCopy(const ArchivedDocument &) { return {}; }
 };
 
 // Where the archive check reads the documents of record.

@@ -91,12 +91,14 @@ struct RecordState {
 RecordState recordState(const QSqlDatabase &db, const QString &nzolb)
 {
     RecordState state;
-    const store::StoredDocument stored = store::readStoredDocument(db, nzolb, false);
+    const store::StoredDocument stored = store::readStoredDocument(db, nzolb);
     const store::ActLookup act = store::lastDocumentActOf(db, nzolb);
     if (stored.status == store::StoredDocument::Status::Failed || act.readFailed)
         return state;
     state.read = true;
-    state.storedSha = stored.sha256;
+    // Bytes edited in the table beside their hash are not the document the hash vouches for.
+    if (store::sha256Of(stored.bytes) == stored.sha256)
+        state.storedSha = stored.sha256;
     state.actSeq = act.found ? act.seq : 0;
     state.actSha = act.found ? act.sha256Pdf : QString();
     return state;

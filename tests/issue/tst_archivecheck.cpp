@@ -163,6 +163,23 @@ class TestArchiveCheck : public QObject
             QVERIFY(QFile::copy(pdf(7), path));
             break;
         }
+        // A server's documents of record are its table's bytes, pdf/ only their copies: the fault goes there.
+        if (test::TestFolder::onServer()) {
+            const QString nzolb = numberOf(planted.consecutive);
+            QFile file(path);
+            if (!file.exists()) {
+                QVERIFY(m_folder->exec(QStringLiteral("DELETE FROM documento WHERE nzolb = ?"), { nzolb }));
+                return;
+            }
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(m_folder->exec(QStringLiteral("UPDATE documento SET datos = ? WHERE nzolb = ?"), { file.readAll(), nzolb }));
+        }
+    }
+    // How the check names where a document lies.
+    QString shown(int consecutive)
+    {
+        return test::TestFolder::onServer() ? numberOf(consecutive) + QStringLiteral(".pdf de la base de datos")
+                                            : QDir::toNativeSeparators(pdf(consecutive));
     }
 
 private slots:
@@ -218,8 +235,10 @@ private slots:
     {
         QFETCH(int, consecutive);
         QFETCH(QString, problem);
-        const QString shown = QDir::toNativeSeparators(pdf(consecutive));
-        const QString expected = QString(problem).replace(QStringLiteral("%1"), shown).replace(QStringLiteral("%2"), numberOf(1));
+        if (test::TestFolder::onServer() && problem == QLatin1String("No existe el archivo "))
+            problem = QStringLiteral("La base de datos no guarda el documento del extracto ");
+        const QString expected =
+            QString(problem).replace(QStringLiteral("%1"), shown(consecutive)).replace(QStringLiteral("%2"), numberOf(1));
         const auto finding = std::find_if(m_serial.report.findings.cbegin(), m_serial.report.findings.cend(),
                                           [&](const ArchiveFinding &f) { return f.nzolb == numberOf(consecutive); });
         QVERIFY2(finding != m_serial.report.findings.cend(), qPrintable(m_serial.findings().join(QLatin1Char('\n'))));
