@@ -4,6 +4,7 @@
 #include "store/keptstatements.h"
 #include "store/reconnect.h"
 #include "store/schema.h"
+#include "store/sqlitenative.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -16,52 +17,6 @@
 namespace zolb::store {
 
 namespace {
-
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
-// Binds as the Qt driver does: a null (a null text too) as NULL, whole numbers as integers, text as text.
-// False for a value of another kind, which the Qt driver then binds.
-bool bindNative(sqlite3_stmt *statement, const QVariantList &values)
-{
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant &v = values.at(i);
-        const int at = i + 1;
-        int rc = SQLITE_OK;
-        switch (v.typeId()) {
-        case QMetaType::QString: {
-            // In the file's own encoding: a UTF-16 value would be converted at every comparison.
-            const QString text = v.toString();
-            const QByteArray utf8 = text.toUtf8();
-            rc = text.isNull() ? sqlite3_bind_null(statement, at)
-                               : sqlite3_bind_text(statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-            rc = v.isNull() ? sqlite3_bind_null(statement, at) : sqlite3_bind_int64(statement, at, v.toLongLong());
-            break;
-        case QMetaType::UnknownType:
-            rc = sqlite3_bind_null(statement, at);
-            break;
-        default:
-            return false;
-        }
-        if (rc != SQLITE_OK)
-            return false;
-    }
-    return true;
-}
-
-struct StatementCloser {
-    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
 
 // Runs the statement and hands each row's first column to take; nothing when the Qt driver must run it.
 template <typename Take>
