@@ -10,6 +10,7 @@
 #include "support/pgserver.h"
 #include "support/sampleextract.h"
 #include "support/testfolder.h"
+#include "support/sampleissue.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -23,6 +24,9 @@
 #include <memory>
 
 namespace zolb::bench {
+
+using test::completeForm;
+using test::QuietSteps;
 
 namespace {
 
@@ -102,37 +106,6 @@ const SyntheticDatabase *syntheticServerDatabase()
 }
 
 namespace {
-
-// The issue screen's form of one extract, complete.
-issue::IssueForm completeForm()
-{
-    issue::IssueForm f;
-    f.consecutivo = QStringLiteral("0001");
-    f.contrato = QStringLiteral("0012");
-    f.contractYear = QStringLiteral("2024");
-    f.objeto = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL");
-    f.tipoServicio = QStringLiteral("ESCOLAR");
-    f.values.destino_ct = QStringLiteral("BOGOTA - TUNJA");
-    f.values.fecha_inicial = QDate(2024, 3, 5);
-    f.values.fecha_final = QDate(2024, 4, 4);
-    f.values.nit_ct = QStringLiteral("800200300");
-    f.values.contratante = QStringLiteral("COLEGIO SAN JOSE");
-    f.values.placa = QStringLiteral("ABC123");
-    f.values.modelo = QStringLiteral("2020");
-    f.values.marca = QStringLiteral("CHEVROLET");
-    f.values.num_int = QStringLiteral("12");
-    f.values.num_top = QStringLiteral("TO-12");
-    f.values.clase = QStringLiteral("BUSETA");
-    f.conductores = { { QStringLiteral("80000001"), QStringLiteral("LUIS DIAZ"), QStringLiteral("L1"),
-                        QStringLiteral("31/12/2030") } };
-    return f;
-}
-
-struct QuietSteps : issue::IssueSteps {
-    std::optional<QString> certificatePassword(const QString &) override { return std::nullopt; }
-    void codeMade() override {}
-    bool confirm(const QString &) override { return true; }
-};
 
 // The whole issue, document included, as the issue screen runs it: "saved refused" as below.
 int issueAsOneComputer(const QString &ruta, int saves)

@@ -7,6 +7,7 @@
 #include "store/pendingdocuments.h"
 #include "store/publicationqueue.h"
 #include "support/testfolder.h"
+#include "support/sampleissue.h"
 
 #include <QGuiApplication>
 #include <QDir>
@@ -20,35 +21,13 @@ using namespace zolb;
 using issue::IssueResult;
 using Outcome = issue::IssueResult::Outcome;
 
+using test::completeForm;
+
 namespace {
 
 // The number the complete form settles on a fresh store: office 208, resolution 0034, 2014, 2024,
 // contract 0012, consecutive 0001.
 const QString kNumber = QStringLiteral("208003414202400120001");
-
-issue::IssueForm completeForm()
-{
-    issue::IssueForm f;
-    f.consecutivo = QStringLiteral("0001");
-    f.contrato = QStringLiteral("0012");
-    f.contractYear = QStringLiteral("2024");
-    f.objeto = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL");
-    f.tipoServicio = QStringLiteral("ESCOLAR");
-    f.values.destino_ct = QStringLiteral("BOGOTA - TUNJA");
-    f.values.fecha_inicial = QDate(2024, 3, 5);
-    f.values.fecha_final = QDate(2024, 4, 4);
-    f.values.nit_ct = QStringLiteral("800200300");
-    f.values.contratante = QStringLiteral("COLEGIO SAN JOSE");
-    f.values.placa = QStringLiteral("ABC123");
-    f.values.modelo = QStringLiteral("2020");
-    f.values.marca = QStringLiteral("CHEVROLET");
-    f.values.num_int = QStringLiteral("12");
-    f.values.num_top = QStringLiteral("TO-12");
-    f.values.clase = QStringLiteral("BUSETA");
-    f.conductores = { { QStringLiteral("80000001"), QStringLiteral("LUIS DIAZ"), QStringLiteral("L1"),
-                        QStringLiteral("31/12/2030") } };
-    return f;
-}
 
 // What the operator answers: the certificate's password, or nothing when declining.
 struct ScriptedSteps : issue::IssueSteps {

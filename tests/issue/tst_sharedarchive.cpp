@@ -20,6 +20,7 @@
 #include "store/schema.h"
 #include "store/serverdatabase.h"
 #include "support/sampleextract.h"
+#include "support/sampleissue.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,38 +41,10 @@
 using namespace zolb;
 using Outcome = issue::IssueResult::Outcome;
 
+using test::completeForm;
+using test::QuietSteps;
+
 namespace {
-
-issue::IssueForm completeForm()
-{
-    issue::IssueForm f;
-    f.consecutivo = QStringLiteral("0001");
-    f.contrato = QStringLiteral("0012");
-    f.contractYear = QStringLiteral("2024");
-    f.objeto = QStringLiteral("TRANSPORTE DE PERSONAL EN UN VIAJE ESPECIAL");
-    f.tipoServicio = QStringLiteral("ESCOLAR");
-    f.values.destino_ct = QStringLiteral("BOGOTA - TUNJA");
-    f.values.fecha_inicial = QDate(2024, 3, 5);
-    f.values.fecha_final = QDate(2024, 4, 4);
-    f.values.nit_ct = QStringLiteral("800200300");
-    f.values.contratante = QStringLiteral("COLEGIO SAN JOSE");
-    f.values.placa = QStringLiteral("ABC123");
-    f.values.modelo = QStringLiteral("2020");
-    f.values.marca = QStringLiteral("CHEVROLET");
-    f.values.num_int = QStringLiteral("12");
-    f.values.num_top = QStringLiteral("TO-12");
-    f.values.clase = QStringLiteral("BUSETA");
-    f.conductores = { { QStringLiteral("80000001"), QStringLiteral("LUIS DIAZ"), QStringLiteral("L1"),
-                        QStringLiteral("31/12/2030") } };
-    return f;
-}
-
-// An issue nobody answers: nothing in these tests asks the operator anything.
-struct QuietSteps : issue::IssueSteps {
-    std::optional<QString> certificatePassword(const QString &) override { return std::nullopt; }
-    void codeMade() override {}
-    bool confirm(const QString &) override { return true; }
-};
 
 // Child mode: one computer's program issuing extracts from its folder, each number printed once stored
 // whole (count 0: until it is killed).
