@@ -12,38 +12,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace zolb::store {
 
 namespace {
-
-// Runs the statement and hands each row's first column to take; nothing when the Qt driver must run it.
-template <typename Take>
-std::optional<bool> readNative(const Database &database, const QString &statement, const QVariantList &values,
-                               QSqlError *error, Take take)
-{
-    sqlite3 *handle = sqliteHandle(database.connection());
-    if (!handle)
-        return std::nullopt;
-    sqlite3_stmt *raw = nullptr;
-    const QByteArray sql = statement.toUtf8();
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
-        *error = QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError);
-        return false;
-    }
-    const std::unique_ptr<sqlite3_stmt, StatementCloser> prepared(raw);
-    if (!bindNative(raw, values))
-        return std::nullopt;
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        take(raw);
-    if (rc != SQLITE_DONE) {
-        *error = QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError);
-        return false;
-    }
-    return true;
-}
 
 template <typename Take>
 bool readQt(const Database &database, const QString &statement, const QVariantList &values, QSqlError *error,
@@ -69,11 +41,11 @@ std::optional<QStringList> readTexts(const Database &database, const QString &st
     QSqlError ignored;
     error = error ? error : &ignored;
     QStringList texts;
-    std::optional<bool> read = readNative(database, statement, values, error, [&texts](sqlite3_stmt *row) {
+    std::optional<bool> read = stepNative(database.connection(), statement, values, [&texts](sqlite3_stmt *row) {
         // The file keeps its text as UTF-8; a null reads as empty text.
         texts.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 0)),
                                        sqlite3_column_bytes(row, 0)));
-    });
+    }, error);
     if (!read) {
         read = readRetrying(database, [&](QSqlError *failure) {
             texts.clear();
@@ -89,9 +61,9 @@ std::optional<QVector<qint64>> readIntegers(const Database &database, const QStr
     QSqlError ignored;
     error = error ? error : &ignored;
     QVector<qint64> numbers;
-    std::optional<bool> read = readNative(database, statement, values, error, [&numbers](sqlite3_stmt *row) {
+    std::optional<bool> read = stepNative(database.connection(), statement, values, [&numbers](sqlite3_stmt *row) {
         numbers.append(sqlite3_column_int64(row, 0));
-    });
+    }, error);
     if (!read) {
         read = readRetrying(database, [&](QSqlError *failure) {
             numbers.clear();

@@ -9,19 +9,9 @@
 
 #include <sqlite3.h>
 
-#include <memory>
 #include <optional>
 
 namespace zolb::store {
-
-namespace {
-
-QSqlError sqliteError(sqlite3 *handle)
-{
-    return QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError);
-}
-
-} // namespace
 
 // Fills the row a reader hands over; RowView's members stay out of its public face.
 class RowReading
@@ -30,28 +20,13 @@ public:
     static std::optional<bool> native(const Database &database, const QString &statement, const QVariantList &values,
                                       const std::function<void(const RowView &)> &take, QSqlError *error)
     {
-        sqlite3 *handle = sqliteHandle(database.connection());
-        if (!handle)
-            return std::nullopt;
-        sqlite3_stmt *raw = nullptr;
-        const QByteArray sql = statement.toUtf8();
-        if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
-            *error = sqliteError(handle);
-            return false;
-        }
-        const std::unique_ptr<sqlite3_stmt, StatementCloser> prepared(raw);
-        if (!bindNative(raw, values))
-            return std::nullopt;
         RowView row;
-        row.m_statement = raw;
-        int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-            take(row);
-        if (rc != SQLITE_DONE) {
-            *error = sqliteError(handle);
-            return false;
-        }
-        return true;
+        return stepNative(database.connection(), statement, values,
+                          [&](sqlite3_stmt *current) {
+                              row.m_statement = current;
+                              take(row);
+                          },
+                          error);
     }
 
     static bool query(const Database &database, const QString &statement, const QVariantList &values,

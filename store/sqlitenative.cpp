@@ -3,6 +3,8 @@
 #include <QSqlDriver>
 #include <QVariant>
 
+#include <memory>
+
 namespace zolb::store {
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
@@ -41,6 +43,31 @@ bool bindNative(sqlite3_stmt *statement, const QVariantList &values)
         if (rc != SQLITE_OK)
             return false;
     }
+    return true;
+}
+
+std::optional<bool> stepNative(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                               const std::function<void(sqlite3_stmt *)> &take, QSqlError *error)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    if (!handle)
+        return std::nullopt;
+    auto refused = [&] {
+        *error = QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError);
+        return false;
+    };
+    sqlite3_stmt *raw = nullptr;
+    const QByteArray sql = statement.toUtf8();
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
+        return refused();
+    const std::unique_ptr<sqlite3_stmt, StatementCloser> prepared(raw);
+    if (!bindNative(raw, values))
+        return std::nullopt;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        take(raw);
+    if (rc != SQLITE_DONE)
+        return refused();
     return true;
 }
 

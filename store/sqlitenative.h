@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QVariantList>
+
+#include <functional>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -19,5 +23,11 @@ bool bindNative(sqlite3_stmt *statement, const QVariantList &values);
 struct StatementCloser {
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 };
+
+// Prepares, binds and steps the statement on the file's own handle, handing each row to take while it
+// is current. Nothing when the Qt driver must run it (not SQLite's connection, or a value bindNative
+// leaves to the driver); false with error set when SQLite refuses the statement or a step.
+std::optional<bool> stepNative(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                               const std::function<void(sqlite3_stmt *)> &take, QSqlError *error);
 
 } // namespace zolb::store
