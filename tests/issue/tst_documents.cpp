@@ -131,6 +131,28 @@ int runZolb(Office &office, const QStringList &arguments, QString *output)
     return zolb.exitCode();
 }
 
+// The office's folder pointed at the new database on the server, then "zolb-migrar" run on its file:
+// its exit code and what it printed.
+int moveToServer(Office &office, test::PgServer &server, const QString &database, QString *output)
+{
+    base::StoreSettings settings;
+    settings.server = true;
+    settings.host = server.host();
+    settings.port = server.port();
+    settings.database = database;
+    settings.user = server.user();
+    if (!base::writeStoreSettings(office.folder.path(), settings)) {
+        *output = QStringLiteral("zolb.ini could not be written");
+        return -1;
+    }
+    QProcess migrate;
+    migrate.setProcessChannelMode(QProcess::MergedChannels);
+    migrate.start(QStringLiteral(ZOLB_MIGRAR), { office.folder.file(QStringLiteral("zolb.mdb")) });
+    migrate.waitForFinished(120000);
+    *output = QString::fromUtf8(migrate.readAll());
+    return migrate.exitCode();
+}
+
 // The stock sqlite3 shell on the office's database file, as someone tampering with it would use it.
 int sqliteShell(Office &office, const QString &statements)
 {
@@ -504,20 +526,8 @@ private slots:
         const QString database = QStringLiteral("mudanza");
         QVERIFY(server.createDatabase(database));
         const auto dropped = qScopeGuard([&] { server.dropDatabase(database); });
-        base::StoreSettings settings;
-        settings.server = true;
-        settings.host = server.host();
-        settings.port = server.port();
-        settings.database = database;
-        settings.user = server.user();
-        QVERIFY(base::writeStoreSettings(office.folder.path(), settings));
-
-        QProcess migrate;
-        migrate.setProcessChannelMode(QProcess::MergedChannels);
-        migrate.start(QStringLiteral(ZOLB_MIGRAR), { office.folder.file(QStringLiteral("zolb.mdb")) });
-        QVERIFY(migrate.waitForFinished(120000));
-        const QString output = QString::fromUtf8(migrate.readAll());
-        QVERIFY2(migrate.exitCode() == 0, qPrintable(output));
+        QString output;
+        QVERIFY2(moveToServer(office, server, database, &output) == 0, qPrintable(output));
         for (const QString &line :
              { QStringLiteral("registro_actos: 3 registros en el archivo, 3 en el servidor, suma de control igual"),
                QStringLiteral("publicacion_pendiente: 1 registros en el archivo, 1 en el servidor, suma de control igual"),
@@ -565,20 +575,8 @@ private slots:
         const QString database = QStringLiteral("mudanza_rechazo");
         QVERIFY(server.createDatabase(database));
         const auto dropped = qScopeGuard([&] { server.dropDatabase(database); });
-        base::StoreSettings settings;
-        settings.server = true;
-        settings.host = server.host();
-        settings.port = server.port();
-        settings.database = database;
-        settings.user = server.user();
-        QVERIFY(base::writeStoreSettings(office.folder.path(), settings));
-
-        QProcess migrate;
-        migrate.setProcessChannelMode(QProcess::MergedChannels);
-        migrate.start(QStringLiteral(ZOLB_MIGRAR), { office.folder.file(QStringLiteral("zolb.mdb")) });
-        QVERIFY(migrate.waitForFinished(120000));
-        const QString output = QString::fromUtf8(migrate.readAll());
-        QVERIFY2(migrate.exitCode() == 3, qPrintable(output));
+        QString output;
+        QVERIFY2(moveToServer(office, server, database, &output) == 3, qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("Documentos PDF guardados en el servidor: 1.")), qPrintable(output));
         QVERIFY2(output.contains(altered + QStringLiteral(": el PDF no es el documento que registra su último acto")),
                  qPrintable(output));

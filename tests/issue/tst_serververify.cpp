@@ -2,12 +2,11 @@
 // pdf/ only holds copies of it.
 #include "base/installationsettings.h"
 #include "document/documentarchive.h"
-#include "issue/extractissuer.h"
 #include "store/actlog.h"
 #include "store/documenttable.h"
 #include "store/serverdatabase.h"
+#include "support/issuingcomputer.h"
 #include "support/testfolder.h"
-#include "support/sampleissue.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,39 +15,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include <cstdio>
-
 using namespace zolb;
 
-using test::completeForm;
-using test::QuietSteps;
-
 namespace {
-
-// Child mode: one computer's program issuing count extracts from its folder, each number printed once
-// stored whole.
-int issueExtracts(const QString &ruta, int count)
-{
-    const QString connection = QStringLiteral("computer");
-    if (!store::openConfiguredDatabase(ruta, connection).usable())
-        return 2;
-    {
-        QuietSteps steps;
-        document::SignerCache signers;
-        issue::ExtractIssuer issuer(store::Database(connection), ruta, signers, steps);
-        for (int i = 0; i < count; ++i) {
-            const issue::IssueResult result = issuer.issue(completeForm());
-            if (result.outcome != issue::IssueResult::Outcome::Saved || !result.message.isEmpty()) {
-                std::fprintf(stderr, "%s\n", qPrintable(result.message));
-                return 1;
-            }
-            std::printf("%s\n", qPrintable(result.number));
-            std::fflush(stdout);
-        }
-    }
-    store::closeDatabase(connection);
-    return 0;
-}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -235,11 +204,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    if (argc == 4 && qstrcmp(argv[1], "--expedir") == 0) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication application(argc, argv);
-        return issueExtracts(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
-    }
+    if (const std::optional<int> child = test::runAsIssuingComputer(argc, argv))
+        return *child;
     QGuiApplication application(argc, argv);
     TestServerVerify test;
     return QTest::qExec(&test, argc, argv);

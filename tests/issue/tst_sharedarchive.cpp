@@ -19,24 +19,21 @@
 #include "store/reconnect.h"
 #include "store/schema.h"
 #include "store/serverdatabase.h"
+#include "support/issuingcomputer.h"
 #include "support/sampleextract.h"
 #include "support/sampleissue.h"
+#include "support/viewerdriving.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QTableWidget>
-#include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 
 #include <signal.h>
-#include <cstdio>
 
 using namespace zolb;
 using Outcome = issue::IssueResult::Outcome;
@@ -45,51 +42,6 @@ using test::completeForm;
 using test::QuietSteps;
 
 namespace {
-
-// Child mode: one computer's program issuing extracts from its folder, each number printed once stored
-// whole (count 0: until it is killed).
-int issueExtracts(const QString &ruta, int count)
-{
-    const QString connection = QStringLiteral("computer");
-    if (!store::openConfiguredDatabase(ruta, connection).usable())
-        return 2;
-    {
-        QuietSteps steps;
-        document::SignerCache signers;
-        issue::ExtractIssuer issuer(store::Database(connection), ruta, signers, steps);
-        for (int i = 0; count == 0 || i < count; ++i) {
-            const issue::IssueResult result = issuer.issue(completeForm());
-            if (result.outcome != Outcome::Saved || !result.message.isEmpty()) {
-                std::fprintf(stderr, "%s\n", qPrintable(result.message));
-                return 1;
-            }
-            std::printf("%s\n", qPrintable(result.number));
-            std::fflush(stdout);
-        }
-    }
-    store::closeDatabase(connection);
-    return 0;
-}
-
-// Acts on the next modal dialog as the operator would, once it is shown.
-void whenDialogShows(std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget *dialog = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        }
-    });
-    timer->start();
-}
-
-void click(QWidget *dialog, const char *button)
-{
-    QTest::mouseClick(dialog->findChild<QAbstractButton *>(QLatin1String(button)), Qt::LeftButton);
-}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -349,33 +301,17 @@ private slots:
             window.registerScreen(ui::ScreenId::Consulta, [](ui::Session &s) { return new screens::Consulta(s); });
             window.registerScreen(ui::ScreenId::Impresion, [](ui::Session &s) { return new screens::Impresion(s); });
             window.show();
-            auto *consulta = qobject_cast<screens::Consulta *>(window.showScreen(ui::ScreenId::Consulta));
-            consulta->box(0)->setText(number);
-            QTest::mouseClick(consulta->findChild<QToolButton *>(QStringLiteral("Command1(0)")), Qt::LeftButton);
-            QTableWidget *grid = consulta->grid();
-            QVERIFY(grid->item(0, 0));
+            screens::Impresion *viewer = test::openInViewer(window, number);
+            QVERIFY(viewer);
             if (how == QLatin1String("print")) {
-                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
-                test::settle();
-                auto *viewer = qobject_cast<screens::Impresion *>(window.findScreen(ui::ScreenId::Impresion));
-                QVERIFY(viewer);
                 // Lost again while the viewer stood open; the reprint puts it back.
                 QVERIFY(QFile::remove(copy));
-                // The logos dialog and the print dialog, each taken as it comes.
-                whenDialogShows([](QWidget *logos) {
-                    click(logos, "Command1");
-                    whenDialogShows([](QWidget *form6) { click(form6, "Command1(0)"); });
-                });
-                QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
+                test::reprint(viewer);
                 QCOMPARE(fakes.documents(QStringLiteral("OFICINA")), 1);
                 QCOMPARE(office.count("registro_actos"), acts + 1); // the reprint's own act, and no other
                 QCOMPARE(office.scalar(QStringLiteral("SELECT acto FROM registro_actos ORDER BY seq DESC LIMIT 1"))
                              .toString(),
                          QStringLiteral("REIMPRESION"));
-            } else {
-                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
-                test::settle();
-                QVERIFY(window.findScreen(ui::ScreenId::Impresion));
             }
             office.b.session.screens = nullptr;
             office.b.session.printers = nullptr;
@@ -497,11 +433,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    if (argc == 4 && qstrcmp(argv[1], "--expedir") == 0) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication application(argc, argv);
-        return issueExtracts(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
-    }
+    if (const std::optional<int> child = test::runAsIssuingComputer(argc, argv))
+        return *child;
     QApplication application(argc, argv);
     TestSharedArchive test;
     return QTest::qExec(&test, argc, argv);

@@ -9,6 +9,7 @@
 #include "store/actlog.h"
 #include "store/extractrecord.h"
 #include "support/sampleextract.h"
+#include "support/viewerdriving.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -33,26 +34,6 @@ using namespace zolb;
 using namespace zolb::test;
 
 namespace {
-
-// Acts on the next modal dialog as the operator would, once it is shown; no longer once owner is gone.
-void whenDialogShows(std::function<void(QWidget *)> act, QObject *owner = nullptr)
-{
-    auto *timer = new QTimer(owner);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget *dialog = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        }
-    });
-    timer->start();
-}
-
-void click(QWidget *dialog, const char *button)
-{
-    QTest::mouseClick(dialog->findChild<QAbstractButton *>(QLatin1String(button)), Qt::LeftButton);
-}
 
 // The whole program on one folder: a stored extract found in the query screen and opened in the viewer.
 struct ViewerDesk : IssueDesk {
@@ -91,13 +72,7 @@ struct ViewerDesk : IssueDesk {
     screens::Impresion *openViewer() { return openViewer(number); }
     screens::Impresion *openViewer(const QString &extract)
     {
-        auto *consulta = qobject_cast<screens::Consulta *>(window.showScreen(ui::ScreenId::Consulta));
-        consulta->box(0)->setText(extract);
-        QTest::mouseClick(consulta->findChild<QToolButton *>(QStringLiteral("Command1(0)")), Qt::LeftButton);
-        QTableWidget *grid = consulta->grid();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
-        settle();
-        return qobject_cast<screens::Impresion *>(window.findScreen(ui::ScreenId::Impresion));
+        return openInViewer(window, extract);
     }
 
     int rows() { return folder.scalar(QStringLiteral("SELECT count(*) FROM zolb")).toInt(); }
@@ -129,16 +104,6 @@ QWidget *frontScreen(shell::MainWindow &window)
 {
     QMdiSubWindow *active = window.mdiArea()->activeSubWindow();
     return active ? active->widget() : nullptr;
-}
-
-// The operator reprints on the office's printer with the dialogs' own choices.
-void reprint(screens::Impresion *viewer)
-{
-    whenDialogShows([](QWidget *logos) {
-        click(logos, "Command1");
-        whenDialogShows([](QWidget *form6) { click(form6, "Command1(0)"); });
-    });
-    QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("imprimir")), Qt::LeftButton);
 }
 
 // The fields the last act on the extract lists as changed, and how the history tells them.
