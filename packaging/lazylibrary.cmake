@@ -58,7 +58,11 @@ function(zolb_lazy_library target id library regex)
   else()
     message(WARNING "${soname}: no installed package ships it; name it in the package's dependencies by hand")
   endif()
-  set_property(GLOBAL APPEND PROPERTY ZOLB_LAZY_SONAMES "${soname}=${package}")
+  # Several targets may open the same library on first use; it is listed once.
+  get_property(known GLOBAL PROPERTY ZOLB_LAZY_SONAMES)
+  if(NOT "${soname}=${package}" IN_LIST known)
+    set_property(GLOBAL APPEND PROPERTY ZOLB_LAZY_SONAMES "${soname}=${package}")
+  endif()
 
   string(REPLACE "\n" ";" lines "${table}")
   set(names "")
