@@ -74,12 +74,7 @@ void keepPopplerReady()
 class QrScanner
 {
 public:
-    QrScanner()
-        : m_scanner(zbar_image_scanner_create())
-    {
-        zbar_image_scanner_set_config(m_scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-        zbar_image_scanner_set_config(m_scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    }
+    QrScanner() : m_scanner(made()) {}
     ~QrScanner() { zbar_image_scanner_destroy(m_scanner); }
     QrScanner(const QrScanner &) = delete;
     QrScanner &operator=(const QrScanner &) = delete;
@@ -87,7 +82,28 @@ public:
     QStringList scan(const QImage &image) const;
 
 private:
-    zbar_image_scanner_t *m_scanner;
+    // zbar's scanner keeps about 200 bytes of every image it scans until it is destroyed, whatever is
+    // recycled: a check of a large archive would grow by that per document. It is made anew now and then.
+    static constexpr int kScansPerScanner = 256;
+
+    static zbar_image_scanner_t *made()
+    {
+        zbar_image_scanner_t *scanner = zbar_image_scanner_create();
+        zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+        zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+        return scanner;
+    }
+    void renewWhenWorn() const
+    {
+        if (++m_scans < kScansPerScanner)
+            return;
+        zbar_image_scanner_destroy(m_scanner);
+        m_scanner = made();
+        m_scans = 0;
+    }
+
+    mutable zbar_image_scanner_t *m_scanner;
+    mutable int m_scans = 0;
 };
 
 QStringList QrScanner::scan(const QImage &image) const
@@ -122,6 +138,7 @@ QStringList QrScanner::scan(const QImage &image) const
         }
     }
     zbar_image_destroy(frame);
+    renewWhenWorn();
     return texts;
 }
 

@@ -181,6 +181,14 @@ private slots:
         QVERIFY(check.check(good, m_number, address(m_number)).ok());
         QCOMPARE(check.check(blank, m_number, address(m_number)).problem, document::DocumentProblem::QrUnreadable);
         QVERIFY(check.check(good, m_number, address(m_number)).ok());
+        // Its QR reader is made anew every few hundred images (zbar's keeps a little of each): reading
+        // goes on the same across the renewals.
+        const QString other = drawExtract(m_dir.filePath(QStringLiteral("many-other")), m_number, QrImage::OtherAddress);
+        for (int i = 0; i < 600; ++i) {
+            const bool own = i % 2 == 0;
+            const document::DocumentCheckResult result = check.check(own ? good : other, m_number, address(m_number));
+            QVERIFY2(result.decoded == address(own ? m_number : kOtherNumber), qPrintable(QString::number(i) + result.detail));
+        }
     }
 
     void decodesImagesOfTheEncoder_data()
