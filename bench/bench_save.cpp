@@ -196,26 +196,6 @@ SaveFigures timeSavesInNewFolder(const std::function<void(const QString &ruta)> 
     return figures;
 }
 
-// A throwaway self-signed certificate with a 2048-bit RSA key, as a PKCS#12 file in folder; empty when
-// the openssl tool is missing.
-QString makeCertificate(const QString &folder, const QString &password)
-{
-    const QString key = QDir(folder).filePath(QStringLiteral("firma.key"));
-    const QString certificate = QDir(folder).filePath(QStringLiteral("firma.crt"));
-    const QString p12 = QDir(folder).filePath(QStringLiteral("firma.p12"));
-    auto openssl = [](const QStringList &arguments) {
-        QProcess tool;
-        tool.setStandardOutputFile(QProcess::nullDevice());
-        tool.setStandardErrorFile(QProcess::nullDevice());
-        tool.start(QStringLiteral("openssl"), arguments);
-        return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    };
-    const bool made = openssl({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certificate,
-                                "-days", "30", "-subj", "/CN=TRANSPORTES DE PRUEBA" })
-        && openssl({ "pkcs12", "-export", "-inkey", key, "-in", certificate, "-out", p12, "-passout", "pass:" + password });
-    return made ? p12 : QString();
-}
-
 // A small program folder ready to issue: pictures, settings, and its store made with the company's row.
 void prepareIssuingFolder(const QString &ruta)
 {

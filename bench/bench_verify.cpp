@@ -4,6 +4,7 @@
 #include "document/documentsettings.h"
 #include "document/extractdocument.h"
 #include "document/extractpage.h"
+#include "document/pdfsigner.h"
 #include "document/pdfprinter.h"
 #include "document/qrrun.h"
 #include "document/scratchpdf.h"
@@ -58,9 +59,11 @@ store::ExtractRecord archiveRecord(int i)
 }
 
 // The document an issue makes for the extract (the page, its QR code, the act before its own named
-// in it), as the save draws it; placed without the disk's write-through, which only the save needs.
+// in it, the office's signature when it signs), as the save makes it; placed without the disk's
+// write-through, which only the save needs.
 QByteArray makeDocument(const QString &ruta, const base::InstallationSettings &settings, const issue::Company &company,
-                        const store::ExtractRecord &record, const store::ActAnchor &previous)
+                        const store::ExtractRecord &record, const store::ActAnchor &previous,
+                        const document::PdfSigner *signer)
 {
     const document::QrResult code = document::QrRun(ruta, settings).run(record.nzolb, document::QrHost::Save);
     if (!code)
@@ -76,8 +79,12 @@ QByteArray makeDocument(const QString &ruta, const base::InstallationSettings &s
     pdf.device().setPosition(20, 20);
     if (!document::drawExtractPage(pdf.device(), page, document::PageKind::IssueTime, ruta, settings).ok || !pdf.end())
         return {};
-    const QByteArray bytes = pdf.contents();
+    QByteArray bytes = pdf.contents();
     pdf.discard();
+    if (signer) {
+        QString problem;
+        bytes = signer->sign(bytes, &problem);
+    }
     QFile file(document::ExtractDocument::documentPath(ruta, record.nzolb));
     if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return {};
@@ -86,14 +93,20 @@ QByteArray makeDocument(const QString &ruta, const base::InstallationSettings &s
 
 // A program folder holding count extracts, each with its real document and its act in the record, as
 // count issues leave them. The documents of a batch are drawn side by side, each naming the act
-// recorded before the batch (as saves on several computers at once do).
-void makeArchive(const QString &ruta, int count)
+// recorded before the batch (as saves on several computers at once do). With signer, the office signs
+// with the certificate file certificate, and the check expects every document signed.
+void makeArchive(const QString &ruta, int count, const document::PdfSigner *signer = nullptr,
+                 const QString &certificate = QString())
 {
     expect(QDir().mkpath(QDir(ruta).filePath(document::kPdfFolder)), QStringLiteral("the folder %1").arg(ruta));
     base::writeDefaultPictures(ruta);
     test::writeInstalledSettings(ruta);
-    QSettings(QDir(ruta).filePath(base::InstallationSettings::kFileName), QSettings::IniFormat)
-        .setValue(QStringLiteral("verificacion/host"), kHost);
+    {
+        QSettings ini(QDir(ruta).filePath(base::InstallationSettings::kFileName), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("verificacion/host"), kHost);
+        if (signer)
+            ini.setValue(QStringLiteral("firma/certificado"), certificate);
+    }
     const base::InstallationSettings settings = base::InstallationSettings::load(ruta);
     expect(store::openConfiguredDatabase(ruta, kConnection).usable(), QStringLiteral("the store of %1 opened").arg(ruta));
     {
@@ -115,7 +128,7 @@ void makeArchive(const QString &ruta, int count)
             for (int t = 0; t < threads; ++t) {
                 drawing.emplace_back([&, t] {
                     for (int k = t; k < size; k += threads)
-                        documents[k] = makeDocument(ruta, settings, *company, archiveRecord(first + k), *previous);
+                        documents[k] = makeDocument(ruta, settings, *company, archiveRecord(first + k), *previous, signer);
                 });
             }
             for (std::thread &thread : drawing)
@@ -264,6 +277,26 @@ Register verifySection("verify", [] {
          QStringLiteral("ms"));
     note(QStringLiteral("archive check of %1 extracts, one worker").arg(small), soundCheck(smallArchive, small, 1).perSecond(),
          QStringLiteral("documents/s"));
+
+    // An office that signs: every document's signature is validated too.
+    const int signedCount = intOption(QStringLiteral("verify-signed"), 1000);
+    QTemporaryDir signedFolder;
+    const QString password = QStringLiteral("clave-bench");
+    const QString p12 = makeCertificate(signedFolder.path(), password);
+    if (p12.isEmpty()) {
+        std::printf("  (signed archive not measured: the openssl tool is missing)\n");
+    } else {
+        QString problem;
+        const std::unique_ptr<document::PdfSigner> signer = document::PdfSigner::load(p12, password, &problem);
+        expect(bool(signer), QStringLiteral("the bench certificate opened: %1").arg(problem));
+        const QString signedArchive = signedFolder.filePath(QStringLiteral("firmado"));
+        makeArchive(signedArchive, signedCount, signer.get(), p12);
+        std::vector<double> signedRates;
+        for (int run = 0; run < qMin(runs, 3); ++run)
+            signedRates.push_back(soundCheck(signedArchive, signedCount, 0).perSecond());
+        reportAtLeast(QStringLiteral("archive check of %1 signed extracts, a worker per processor").arg(signedCount),
+                      spreadOf(signedRates), QStringLiteral("documents/s"), 150);
+    }
 
     double firstPeak = 0;
     for (const int count : std::as_const(sizes)) {

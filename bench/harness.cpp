@@ -5,11 +5,13 @@
 #include "ui/screenlook.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
@@ -288,6 +290,24 @@ double peakMemoryFrom(const QString &statusFile)
     return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 0;
 }
 } // namespace
+
+QString makeCertificate(const QString &folder, const QString &password)
+{
+    const QString key = QDir(folder).filePath(QStringLiteral("firma.key"));
+    const QString certificate = QDir(folder).filePath(QStringLiteral("firma.crt"));
+    const QString p12 = QDir(folder).filePath(QStringLiteral("firma.p12"));
+    auto openssl = [](const QStringList &arguments) {
+        QProcess tool;
+        tool.setStandardOutputFile(QProcess::nullDevice());
+        tool.setStandardErrorFile(QProcess::nullDevice());
+        tool.start(QStringLiteral("openssl"), arguments);
+        return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    };
+    const bool made = openssl({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certificate,
+                                "-days", "30", "-subj", "/CN=TRANSPORTES DE PRUEBA" })
+        && openssl({ "pkcs12", "-export", "-inkey", key, "-in", certificate, "-out", p12, "-passout", "pass:" + password });
+    return made ? p12 : QString();
+}
 
 double peakMemoryMiB()
 {

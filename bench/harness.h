@@ -137,6 +137,10 @@ private:
     int m_paints = 0;
 };
 
+// A throwaway self-signed certificate with a 2048-bit RSA key, as a PKCS#12 file in folder; empty when
+// the openssl tool is missing.
+QString makeCertificate(const QString &folder, const QString &password);
+
 // Peak resident memory of this process so far, in MiB.
 double peakMemoryMiB();
 // Peak resident memory of another running process, in MiB; 0 when it cannot be read.
