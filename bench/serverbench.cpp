@@ -64,13 +64,7 @@ bool useNewServerDatabase(const QString &ruta)
     const QString name = QStringLiteral("bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_databases);
     if (!pg->createDatabase(name))
         return false;
-    base::StoreSettings settings;
-    settings.server = true;
-    settings.host = pg->host();
-    settings.port = pg->port();
-    settings.database = name;
-    settings.user = pg->user();
-    return base::writeStoreSettings(ruta, settings);
+    return base::writeStoreSettings(ruta, pg->storeSettings(name));
 }
 
 const SyntheticDatabase *syntheticServerDatabase()

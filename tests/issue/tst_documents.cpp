@@ -135,13 +135,7 @@ int runZolb(Office &office, const QStringList &arguments, QString *output)
 // its exit code and what it printed.
 int moveToServer(Office &office, test::PgServer &server, const QString &database, QString *output)
 {
-    base::StoreSettings settings;
-    settings.server = true;
-    settings.host = server.host();
-    settings.port = server.port();
-    settings.database = database;
-    settings.user = server.user();
-    if (!base::writeStoreSettings(office.folder.path(), settings)) {
+    if (!base::writeStoreSettings(office.folder.path(), server.storeSettings(database))) {
         *output = QStringLiteral("zolb.ini could not be written");
         return -1;
     }

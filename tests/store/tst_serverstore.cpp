@@ -28,11 +28,7 @@ struct ServerFolder {
     ServerFolder()
     {
         test::PgServer &server = test::PgServer::shared();
-        settings.server = true;
-        settings.host = server.host();
-        settings.port = server.port();
-        settings.database = database;
-        settings.user = server.user();
+        settings = server.storeSettings(database);
         if (server.createDatabase(database))
             zolb::base::writeStoreSettings(dir.path(), settings);
     }

@@ -184,13 +184,7 @@ private slots:
             zolb::test::PgServer &pg = zolb::test::PgServer::shared();
             QVERIFY2(pg.isRunning(), qPrintable(pg.error()));
             QVERIFY(pg.createDatabase(database));
-            zolb::base::StoreSettings settings;
-            settings.server = true;
-            settings.host = pg.host();
-            settings.port = pg.port();
-            settings.database = database;
-            settings.user = pg.user();
-            QVERIFY(zolb::base::writeStoreSettings(dir.path(), settings));
+            QVERIFY(zolb::base::writeStoreSettings(dir.path(), pg.storeSettings(database)));
         }
         const QStringList papers { QStringLiteral("fecha_soat"), QStringLiteral("fecha_tecnomecanica"),
                                    QStringLiteral("fecha_rcc"), QStringLiteral("fecha_rce") };

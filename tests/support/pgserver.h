@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/installationsettings.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -24,6 +26,17 @@ public:
     int port() const { return m_port; }
     QString user() const { return QStringLiteral("zolb"); }
     QString password() const { return QStringLiteral("clave-de-prueba"); }
+    // What a program folder's zolb.ini says to keep its store in database on this server.
+    base::StoreSettings storeSettings(const QString &database) const
+    {
+        base::StoreSettings settings;
+        settings.server = true;
+        settings.host = host();
+        settings.port = port();
+        settings.database = database;
+        settings.user = user();
+        return settings;
+    }
 
     // Stops the server as an administrator's restart does (connected clients are cut off), and starts it
     // again on the same port with the same data.

@@ -71,13 +71,7 @@ TestFolder::TestFolder(Option pictures, const QString &parent)
             m_serverDatabase.clear();
             return;
         }
-        base::StoreSettings settings;
-        settings.server = true;
-        settings.host = server.host();
-        settings.port = server.port();
-        settings.database = m_serverDatabase;
-        settings.user = server.user();
-        base::writeStoreSettings(m_dir.path(), settings);
+        base::writeStoreSettings(m_dir.path(), server.storeSettings(m_serverDatabase));
     }
     const store::OpenResult opened = store::openConfiguredDatabase(m_dir.path(), m_connection);
     if (!opened.usable())
