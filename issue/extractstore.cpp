@@ -4,6 +4,7 @@
 #include "store/dialect.h"
 #include "store/documenttable.h"
 #include "store/pendingdocuments.h"
+#include "store/publicationqueue.h"
 #include "store/reconnect.h"
 
 #include <QSqlError>
@@ -75,6 +76,8 @@ ExtractStore::Outcome ExtractStore::storeDocument(const QSqlDatabase &db, const 
     QSqlError error;
     if (!store::putDocument(db, nzolb, m_documentBytes, &error))
         return fail(QStringLiteral("la base de datos no guardó el documento PDF"), error);
+    if (m_queuePublication && !store::queuePublication(db, nzolb))
+        return fail(QStringLiteral("no se pudo poner el documento en la cola de publicación"), QString());
     return Outcome::Saved;
 }
 

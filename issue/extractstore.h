@@ -63,6 +63,9 @@ public:
     // the extract's document of record (their hash must be the act's), and the extract is not marked as
     // lacking its document; the file keeps its documents in pdf/ and ignores them.
     void storeDocumentWithNextWrite(const QByteArray &bytes) { m_documentBytes = bytes; }
+    // With a server, the document stored with the next write also waits in the publication queue from
+    // the same commit: a program that stops right after it leaves the document queued for any computer.
+    void queuePublicationWithNextWrite(bool queue) { m_queuePublication = queue; }
     // A warning the operator confirmed for the next write, noted in its act.
     void noteWarningWithNextWrite(const QString &note) { m_warningNote = note; }
 
@@ -83,6 +86,7 @@ private:
     QStringList m_placedDocuments;
     QString m_warningNote;
     QByteArray m_documentBytes;
+    bool m_queuePublication = false;
 };
 
 } // namespace zolb::issue

@@ -322,6 +322,42 @@ private slots:
         QCOMPARE(fileBytes(office.pdf(office.a, number)), office.stored(number));
     }
 
+    // A computer that publishes queues each document in its save's own commit: a program that stops right
+    // after the commit (here one with no publication service at all) leaves the document waiting, and a
+    // service then publishes the database's bytes. A queue that refuses the document stores nothing.
+    void aDocumentWaitsForPublicationFromItsSavesCommit()
+    {
+        Office office;
+        QTemporaryDir site;
+        QSettings(office.a.file(QStringLiteral("zolb.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("publicacion/destino"), QUrl::fromLocalFile(site.path()).toString());
+        const QStringList byA = office.issue(office.a, 1);
+        QCOMPARE(byA.size(), 1);
+        QCOMPARE(office.issue(office.b, 1).size(), 1); // the other computer does not publish
+        QCOMPARE(office.scalar(QStringLiteral("SELECT string_agg(nzolb, ',') FROM publicacion_pendiente")).toString(),
+                 byA.first());
+
+        delivery::PublicationService publication(office.a.session.database, office.a.path());
+        QSignalSpy published(&publication, &delivery::PublicationService::published);
+        publication.retryNow();
+        QVERIFY(published.wait(20000));
+        QCOMPARE(fileBytes(QDir(site.path()).filePath(byA.first() + QStringLiteral(".pdf"))), office.stored(byA.first()));
+        QTRY_COMPARE(office.count("publicacion_pendiente"), 0);
+
+        QVERIFY(office.run(QStringLiteral("CREATE FUNCTION cola_cerrada() RETURNS trigger LANGUAGE plpgsql AS "
+                                          "$$ BEGIN RAISE EXCEPTION 'cola cerrada'; END $$")));
+        QVERIFY(office.run(QStringLiteral("CREATE TRIGGER cola_cerrada BEFORE INSERT ON publicacion_pendiente "
+                                          "FOR EACH ROW EXECUTE FUNCTION cola_cerrada()")));
+        const QVariant counter = office.scalar(QStringLiteral("SELECT consecutivo FROM cextracto"));
+        const int rows = office.count("zolb"), acts = office.count("registro_actos"), documents = office.count("documento");
+        QVERIFY(office.issue(office.a, 1).isEmpty());
+        QCOMPARE(office.scalar(QStringLiteral("SELECT consecutivo FROM cextracto")), counter);
+        QCOMPARE(office.count("zolb"), rows);
+        QCOMPARE(office.count("registro_actos"), acts);
+        QCOMPARE(office.count("documento"), documents);
+        QVERIFY(office.run(QStringLiteral("DROP TRIGGER cola_cerrada ON publicacion_pendiente")));
+    }
+
     // The program is killed while the server holds its save at the document's bytes, after the row, the
     // counter and the act were written: nothing of it stays.
     void killedWhileStoringTheDocumentLeavesNothing()
