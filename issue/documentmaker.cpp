@@ -4,8 +4,16 @@
 #include "document/extractpage.h"
 #include "issue/pagevalues.h"
 #include "store/documenttable.h"
+#include "store/publicationqueue.h"
 
 namespace zolb::issue {
+
+bool queuesPublicationWithDocument(const store::Database &database, const QString &ruta)
+{
+    const QSqlDatabase db = database.connection();
+    return store::keepsDocuments(db) && base::PublicationSettings::load(ruta).configured()
+        && store::ensurePublicationQueueTable(db);
+}
 
 DocumentMaker::DocumentMaker(store::Database database, const QString &ruta, const base::InstallationSettings &settings)
     : m_database(std::move(database))

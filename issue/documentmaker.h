@@ -23,6 +23,11 @@ namespace zolb::issue {
 // then the page drawn into a scratch PDF, signed, hashed, written through to the disk and checked. The
 // caller commits what the document belongs to in between; place() gives it its name, and only a
 // document that took its place is handed on for publishing.
+// With a server, a computer that publishes queues a document in the same commit that stores its bytes,
+// so a program that stops right after that commit still leaves it waiting for any computer to publish.
+// True when this computer's documents are to be queued so (the queue's table is then there).
+bool queuesPublicationWithDocument(const store::Database &database, const QString &ruta);
+
 class DocumentMaker
 {
 public:

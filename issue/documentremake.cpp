@@ -16,6 +16,7 @@
 #include "store/dialect.h"
 #include "store/documenttable.h"
 #include "store/pendingdocuments.h"
+#include "store/publicationqueue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -198,8 +199,9 @@ ServerRemake remakeOnServer(const store::Database &database, const QString &ruta
     std::unique_ptr<document::PdfSigner> signer;
     if (!makeFromRow(database, nzolb, settings, maker, signer, problem))
         return ServerRemake::Failed;
-    // The bytes, their act and the clearing of the mark go together, and only if nobody stored a
-    // document of this extract while it was made.
+    const bool queuesPublication = queuesPublicationWithDocument(database, ruta);
+    // The bytes, their act, the clearing of the mark and the publication queue go together, and only if
+    // nobody stored a document of this extract while it was made.
     QSqlError error;
     if (!store::beginCounterWrite(db, &error)) {
         maker.discard();
@@ -223,7 +225,8 @@ ServerRemake remakeOnServer(const store::Database &database, const QString &ruta
     if (!store::putDocument(db, nzolb, maker.document().bytes(), &error)
         || !store::appendAct(db, store::ActKind::Publication, nzolb, store::publicationDetail(why),
                              maker.document().sha256(), &error)
-        || !store::clearDocumentsPending(db, { nzolb }, &error))
+        || !store::clearDocumentsPending(db, { nzolb }, &error)
+        || (queuesPublication && !store::queuePublication(db, nzolb)))
         return rollback(QStringLiteral("no se pudo guardar el documento en la base de datos: %1")
                             .arg(error.text().trimmed()));
     QSqlQuery commit(db);

@@ -10,7 +10,6 @@
 #include "store/dialect.h"
 #include "store/documenttable.h"
 #include "store/pendingdocuments.h"
-#include "store/publicationqueue.h"
 #include "store/reconnect.h"
 
 #include <QDir>
@@ -220,10 +219,7 @@ IssueResult ExtractIssuer::issue(const IssueForm &form, const HandedExtract *han
         return refused(QString());
     const QString warningNote = tripCheck.clean() ? QString() : tripCheck.actNote();
 
-    // This computer publishes: on a server its documents are queued with their rows.
-    const bool publishesFromTheDatabase = store::keepsDocuments(m_database.connection())
-        && base::PublicationSettings::load(m_ruta).configured()
-        && store::ensurePublicationQueueTable(m_database.connection());
+    const bool queuesPublication = queuesPublicationWithDocument(m_database, m_ruta);
     ExtractStore extracts(m_database);
     for (int attempt = 0; attempt < ExtractStore::kNumberAttempts; ++attempt) {
         QString number = modifiedNumber.trimmed();
@@ -270,7 +266,7 @@ IssueResult ExtractIssuer::issue(const IssueForm &form, const HandedExtract *han
             return (inDatabase ? maker.confirmed() : maker.complete()) ? QString() : maker.message() + kExtractNotStored;
         };
         extracts.storeDocumentWithNextWrite(maker.document().bytes());
-        extracts.queuePublicationWithNextWrite(publishesFromTheDatabase);
+        extracts.queuePublicationWithNextWrite(queuesPublication);
         extracts.clearMarksWithNextWrite(m_placedDocuments);
         extracts.noteWarningWithNextWrite(warningNote);
         const ExtractStore::Outcome stored = modifying

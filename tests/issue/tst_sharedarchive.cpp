@@ -356,6 +356,14 @@ private slots:
         QCOMPARE(office.count("registro_actos"), acts);
         QCOMPARE(office.count("documento"), documents);
         QVERIFY(office.run(QStringLiteral("DROP TRIGGER cola_cerrada ON publicacion_pendiente")));
+
+        // A document made again from its row is queued in the remake's own commit too.
+        const QString lost = byA.first();
+        QVERIFY(office.run(QStringLiteral("DELETE FROM documento WHERE nzolb = '%1'").arg(lost)));
+        QSqlError error;
+        QVERIFY(store::markDocumentPending(office.a.session.database.connection(), lost, &error));
+        QCOMPARE(issue::remakeDocumentsAtStart(office.a.session.database, office.a.path()), QString());
+        QCOMPARE(office.scalar(QStringLiteral("SELECT string_agg(nzolb, ',') FROM publicacion_pendiente")).toString(), lost);
     }
 
     // The program is killed while the server holds its save at the document's bytes, after the row, the
