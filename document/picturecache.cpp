@@ -78,6 +78,12 @@ QSize drawnSize(const QImage &decoded, const QSize &size)
     return { std::min(size.width(), decoded.width()), std::min(size.height(), decoded.height()) };
 }
 
+// The picture scaled to a size drawnSize gave, as the page draws it.
+QImage scaledForPage(const QImage &decoded, const QSize &target)
+{
+    return target == decoded.size() ? decoded : decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 std::optional<PictureCache::Jpeg> encodedJpeg(const QImage &picture)
 {
     PictureCache::Jpeg made;
@@ -99,14 +105,20 @@ bool PictureCache::load(const QString &file, const Stamp &stamp, const QByteArra
     if (decoded.isNull())
         return false;
     ++m_decodes;
+    m_entries.insert(file, freshEntry(stamp, bytes, decoded, when));
+    return true;
+}
+
+PictureCache::Entry PictureCache::freshEntry(const Stamp &stamp, const QByteArray &bytes, const QImage &decoded,
+                                             qint64 when)
+{
     Entry entry;
     entry.stamp = stamp;
     entry.verifiedAt = when;
     entry.decoded = decoded;
     if (when - std::max(stamp.modified, stamp.changed) < kCoarseClockNs)
         entry.bytes = bytes;
-    m_entries.insert(file, entry);
-    return true;
+    return entry;
 }
 
 QImage PictureCache::picture(const QString &file, const QSize &size)
@@ -154,9 +166,7 @@ void PictureCache::prepareJpeg(const QString &file, const QSize &size)
     if (decoded.isNull())
         return;
     const QSize target = drawnSize(decoded, size);
-    const QImage picture = target == decoded.size()
-        ? decoded
-        : decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage picture = scaledForPage(decoded, target);
     const std::optional<Jpeg> made = encodedJpeg(picture);
     if (!made)
         return;
@@ -168,14 +178,8 @@ void PictureCache::prepareJpeg(const QString &file, const QSize &size)
         return;
     auto entry = m_entries.find(file);
     if (entry == m_entries.end() || !(entry->stamp == stamp)) {
-        Entry fresh;
-        fresh.stamp = stamp;
-        fresh.verifiedAt = time;
-        fresh.decoded = decoded;
-        if (time - std::max(stamp.modified, stamp.changed) < kCoarseClockNs)
-            fresh.bytes = bytes;
         ++m_decodes;
-        entry = m_entries.insert(file, fresh);
+        entry = m_entries.insert(file, freshEntry(stamp, bytes, decoded, time));
     }
     const quint64 key = sizeKey(target);
     if (target != entry->decoded.size() && !entry->sized.contains(key))
@@ -224,7 +228,7 @@ PictureCache::Entry *PictureCache::current(const QString &file, const QSize &siz
     const quint64 key = sizeKey(target);
     auto sized = entry->sized.constFind(key);
     if (sized == entry->sized.constEnd())
-        sized = entry->sized.insert(key, decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        sized = entry->sized.insert(key, scaledForPage(decoded, target));
     *picture = *sized;
     return &*entry;
 }

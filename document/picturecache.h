@@ -58,6 +58,8 @@ private:
     };
 
     static bool stampOf(const QString &file, Stamp *stamp);
+    // A file's entry as just decoded at when; its bytes kept only while its stamp cannot tell a new version.
+    static Entry freshEntry(const Stamp &stamp, const QByteArray &bytes, const QImage &decoded, qint64 when);
     bool load(const QString &file, const Stamp &stamp, const QByteArray &bytes, qint64 now);
     // With the mutex held: the current entry of file and its picture at size; nullptr when none.
     Entry *current(const QString &file, const QSize &size, QImage *picture);
