@@ -221,18 +221,10 @@ std::optional<bool> DataSource::readSmallSet()
                                     + QStringLiteral(" ORDER BY rowid LIMIT %1").arg(kBlockSize + 1));
         if (!statement.exec(m_source.values, failure))
             return false;
-        QSqlQuery &query = statement.query();
-        m_fields = query.record();
-        const int rowIdColumn = m_fields.count() - 1;
-        m_fields.remove(rowIdColumn);
-        while (query.next()) {
-            QVariantList values;
-            values.reserve(rowIdColumn);
-            for (int c = 0; c < rowIdColumn; ++c)
-                values.append(query.value(c));
-            rows.append(values);
-            rowIds.append(query.value(rowIdColumn).toLongLong());
-        }
+        readRowsWithIdentity(statement.query(), [&](qint64 rowId, QVariantList &&values) {
+            rows.append(std::move(values));
+            rowIds.append(rowId);
+        });
         return true;
     }, &error);
     if (!read) {
@@ -247,6 +239,21 @@ std::optional<bool> DataSource::readSmallSet()
     return true;
 }
 
+void DataSource::readRowsWithIdentity(QSqlQuery &query,
+                                      const std::function<void(qint64 rowId, QVariantList &&values)> &take)
+{
+    m_fields = query.record();
+    const int rowIdColumn = m_fields.count() - 1;
+    m_fields.remove(rowIdColumn);
+    while (query.next()) {
+        QVariantList values;
+        values.reserve(rowIdColumn);
+        for (int c = 0; c < rowIdColumn; ++c)
+            values.append(query.value(c));
+        take(query.value(rowIdColumn).toLongLong(), std::move(values));
+    }
+}
+
 bool DataSource::readBlock(int first)
 {
     forgetBlock();
@@ -254,7 +261,6 @@ bool DataSource::readBlock(int first)
     const QString columns = selectedColumns();
     const QStringList marks(count, QStringLiteral("?"));
     QHash<qint64, QVariantList> byRowId;
-    int rowIdColumn = 0;
     QSqlError error;
     const bool read = readRetrying(m_database, [&](QSqlError *failure) {
         byRowId.clear();
@@ -266,17 +272,8 @@ bool DataSource::readBlock(int first)
                                                              .arg(columns, m_source.table, marks.join(QLatin1Char(','))));
         if (!statement.exec(ids, failure))
             return false;
-        QSqlQuery &query = statement.query();
-        m_fields = query.record();
-        rowIdColumn = m_fields.count() - 1;
-        m_fields.remove(rowIdColumn);
-        while (query.next()) {
-            QVariantList values;
-            values.reserve(rowIdColumn);
-            for (int c = 0; c < rowIdColumn; ++c)
-                values.append(query.value(c));
-            byRowId.insert(query.value(rowIdColumn).toLongLong(), values);
-        }
+        readRowsWithIdentity(statement.query(),
+                             [&](qint64 rowId, QVariantList &&values) { byRowId.insert(rowId, std::move(values)); });
         return true;
     }, &error);
     if (!read)

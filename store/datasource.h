@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 namespace zolb::store {
@@ -108,6 +109,9 @@ private:
     // The whole set with its values in one statement when it holds a block or less: true when it did,
     // false when the set is larger; nothing when the read failed (reported).
     std::optional<bool> readSmallSet();
+    // A result whose last column is the row's identity: its fields without that column into m_fields,
+    // then each row's values and identity handed to take.
+    void readRowsWithIdentity(QSqlQuery &query, const std::function<void(qint64 rowId, QVariantList &&values)> &take);
     QString selectedColumns() const;
     void forgetBlock();
     QString canonicalField(const QString &field) const;
