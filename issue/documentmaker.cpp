@@ -4,15 +4,13 @@
 #include "document/extractpage.h"
 #include "issue/pagevalues.h"
 #include "store/documenttable.h"
-#include "store/publicationqueue.h"
 
 namespace zolb::issue {
 
 bool queuesPublicationWithDocument(const store::Database &database, const QString &ruta)
 {
-    const QSqlDatabase db = database.connection();
-    return store::keepsDocuments(db) && base::PublicationSettings::load(ruta).configured()
-        && store::ensurePublicationQueueTable(db);
+    // A server store gains the queue's table when a program opens it.
+    return store::keepsDocuments(database.connection()) && base::PublicationSettings::load(ruta).configured();
 }
 
 DocumentMaker::DocumentMaker(store::Database database, const QString &ruta, const base::InstallationSettings &settings)

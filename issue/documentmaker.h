@@ -25,7 +25,7 @@ namespace zolb::issue {
 // document that took its place is handed on for publishing.
 // With a server, a computer that publishes queues a document in the same commit that stores its bytes,
 // so a program that stops right after that commit still leaves it waiting for any computer to publish.
-// True when this computer's documents are to be queued so (the queue's table is then there).
+// True when this computer's documents are to be queued so.
 bool queuesPublicationWithDocument(const store::Database &database, const QString &ruta);
 
 class DocumentMaker

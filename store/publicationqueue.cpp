@@ -5,11 +5,15 @@
 
 namespace zolb::store {
 
-bool ensurePublicationQueueTable(const QSqlDatabase &db)
+bool ensurePublicationQueueTable(const QSqlDatabase &db, QSqlError *error)
 {
     QSqlQuery query(db);
-    return query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS publicacion_pendiente (nzolb TEXT PRIMARY KEY, "
-                                     "intentos INTEGER NOT NULL DEFAULT 0, ultimo_error TEXT, encolado TEXT)"));
+    if (query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS publicacion_pendiente (nzolb TEXT PRIMARY KEY, "
+                                  "intentos INTEGER NOT NULL DEFAULT 0, ultimo_error TEXT, encolado TEXT)")))
+        return true;
+    if (error)
+        *error = query.lastError();
+    return false;
 }
 
 bool queuePublication(const QSqlDatabase &db, const QString &nzolb)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 namespace zolb::store {
@@ -17,7 +18,7 @@ struct QueuedPublication {
 
 // The documents not yet published, kept in the database so a failed upload survives a restart.
 // A document is queued before its upload starts and leaves the queue only once it is on the site.
-bool ensurePublicationQueueTable(const QSqlDatabase &db);
+bool ensurePublicationQueueTable(const QSqlDatabase &db, QSqlError *error = nullptr);
 // Queues a number (again): a queued one keeps its attempts and error.
 bool queuePublication(const QSqlDatabase &db, const QString &nzolb);
 bool recordPublicationFailure(const QSqlDatabase &db, const QString &nzolb, const QString &error);

@@ -3,6 +3,7 @@
 #include "store/actlog.h"
 #include "store/documenttable.h"
 #include "store/pendingdocuments.h"
+#include "store/publicationqueue.h"
 
 #include "store/schema.h"
 
@@ -70,7 +71,7 @@ OpenResult openServerDatabase(const base::StoreSettings &settings, const QString
                        QStringLiteral("No se pudieron añadir a la tabla de vehículos las fechas de sus documentos:\n%1")
                            .arg(columnsError) };
         else if (!ensurePendingDocumentsTable(db, &error) || !ensureActLogTable(db, &error)
-                 || !ensureDocumentTable(db, &error))
+                 || !ensureDocumentTable(db, &error) || !ensurePublicationQueueTable(db, &error))
             result = { OpenStatus::Failed, QStringLiteral("No se pudieron preparar las tablas:\n%1").arg(error.text()) };
     }
     if (!result.usable())
