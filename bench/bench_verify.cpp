@@ -173,7 +173,8 @@ QString cachedArchive(int count)
     return ruta;
 }
 
-// What a check in a process of its own found, how long it took and its peak memory.
+// What a check in a process of its own found, how long it took (from the process's start to its end, as
+// the operator waits for "zolb --verificar") and its peak memory.
 struct CheckRun {
     int checked = 0;
     int findings = 0;
@@ -186,7 +187,7 @@ struct CheckRun {
 };
 
 // Child mode: "zolb --verificar [--reparar]" on a folder with the given workers (0: one per processor);
-// prints what it found, the time and the process's peak memory.
+// prints what it found and the process's peak memory and processor time.
 int checkOfAProcess(const QStringList &arguments)
 {
     const QString ruta = arguments.value(0);
@@ -195,11 +196,8 @@ int checkOfAProcess(const QStringList &arguments)
     expect(store::openConfiguredDatabase(ruta, kConnection).usable(), QStringLiteral("the store of %1 opened").arg(ruta));
     const document::DocumentSettings settings = document::loadDocumentSettings(ruta, document::QrHost::Save);
     expect(bool(settings), QStringLiteral("the settings of %1: %2").arg(ruta, settings.problem));
-    QElapsedTimer timer;
-    timer.start();
     const issue::ArchiveReport report = issue::checkArchive(store::Database(kConnection), ruta, *settings.settings, repair,
                                                             {}, {}, {}, issue::ArchiveWalk { workers, nullptr });
-    const double ms = timer.nsecsElapsed() / 1e6;
     const auto repaired = std::count_if(report.findings.cbegin(), report.findings.cend(),
                                         [](const issue::ArchiveFinding &f) { return f.repaired; });
     for (const issue::ArchiveFinding &f : report.findings.mid(0, repair ? 0 : 5))
@@ -208,8 +206,8 @@ int checkOfAProcess(const QStringList &arguments)
     getrusage(RUSAGE_SELF, &used);
     const double processorMs = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3
         + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3;
-    std::printf("%d %d %d %d %.3f %.1f %.3f\n", report.checked, int(report.findings.size()), int(repaired),
-                int(report.sound()), ms, peakMemoryMiB(), processorMs);
+    std::printf("%d %d %d %d %.1f %.3f\n", report.checked, int(report.findings.size()), int(repaired),
+                int(report.sound()), peakMemoryMiB(), processorMs);
     store::closeDatabase(kConnection);
     return 0;
 }
@@ -220,15 +218,18 @@ CheckRun checkInAProcess(const QString &ruta, int workers, bool repair = false)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
     child.start(QCoreApplication::applicationFilePath(),
                 { QStringLiteral("--verificacion-de-un-proceso"), ruta, QString::number(workers),
                   repair ? QStringLiteral("reparar") : QString() });
     expect(child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
            QStringLiteral("the check of %1 in a process of its own").arg(ruta));
+    const double ms = timer.nsecsElapsed() / 1e6;
     const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
-    expect(figures.size() == 7, QStringLiteral("the figures of the check of %1").arg(ruta));
-    return { figures[0].toInt(), figures[1].toInt(), figures[2].toInt(), figures[3] == QLatin1String("1"),
-             figures[4].toDouble(), figures[5].toDouble(), figures[6].toDouble() };
+    expect(figures.size() == 6, QStringLiteral("the figures of the check of %1").arg(ruta));
+    return { figures[0].toInt(), figures[1].toInt(), figures[2].toInt(), figures[3] == QLatin1String("1"), ms,
+             figures[4].toDouble(), figures[5].toDouble() };
 }
 
 // A check that must find every document whole.
